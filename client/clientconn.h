@@ -45,6 +45,10 @@ public:
     // A download nobody asked for goes to the transfers, which ask the user
     // where to save it; refused (request 12) when none takes it.
     void DoUnsolicitedDownload(tReplyData* reply) override;
+    // A row the server made for the user and marked to open by itself (a
+    // forward's new message), in a container not open here: it opens in a
+    // window of its own.
+    void DoAutoOpen(tReplyData* reply) override;
     // New mail: the row of the named object is marked unread in every open
     // container of this connection.
     void HandleNewNotify(tReplyData* reply) override;

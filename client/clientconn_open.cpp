@@ -266,6 +266,23 @@ int CQVClientConnObj::OpenByObjType(int type) {
     return OpenObjectRequest(objID, subID, type, name, 0);
 }
 
+void CQVClientConnObj::DoAutoOpen(tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    const int16_t type = HostGet16(r + kObjDataType);
+    uint16_t charset = 0;
+    std::memcpy(&charset, GetLoginReplyPtr()->bytes + kLoginReplyCharset, 2);
+    if (charset == 0) charset = static_cast<uint16_t>(kDefaultServerCharset);
+    tMLItem item;
+    const bool taken = type == kObjDataFatList ? item.InitFromFatListInfo(reply, charset, 1, 1) != 0
+                                               : item.InitFromListInfo(r + 8, -1, charset, 1) != 0;
+    if (!taken || !(item.Status() & kAutoOpenBit)) return;
+    item.fContainerID = HostGet16(r);
+    item.fIndex = HostGet16(r + kObjDataIndex);
+    auto* request = new CQVOpenSendReply(this);
+    request->IOpenSendReply(item.fEntry.objType, item.GetObjName(), nullptr, nullptr, 0, nullptr, kOpenNewWindow, 0);
+    if (request->OpenMLItem(item, kReqObjOpen) != 0) delete request;
+}
+
 int CQVClientConnObj::OpenObjectRequest(int16_t objID, int16_t subID, int objType, ConstStringPtr name,
                                         int16_t extra) {
     if (!CheckLogin()) return kErrNotConnected;

@@ -366,7 +366,12 @@ void CBody::SendStyles(int16_t kind, TQHandle styles) {
 void CBody::FlushToServerEar(int reason) {
     fFlushing = true;
     if (Editable()) {
-        if (GetPane()->IsDirty()) GetPane()->Flush();
+        // The user's edits leave the pane now: the message remembers that it
+        // was changed, as the pane forgets it below.
+        if (GetPane()->IsDirty()) {
+            if (fMessage) fMessage->MarkChanged();
+            GetPane()->Flush();
+        }
         if (GetPane()->HowMuchData() == 0) {
             ClearServerStyleStream(kODOldStyles);
         } else {

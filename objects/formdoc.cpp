@@ -837,6 +837,9 @@ int CFormDoc::CanClose() {
         return 1;
     }
     if (!CViewDirector::CanClose()) return 0;
+    // What the user typed last and the body's styles go to the server before
+    // the window and its panes go, and before the object's close.
+    FlushToServerEar(1);
     if (GetUploads() == 0 && GetDownloads() == 0) return 1;
     // Transfers of the object are running: the window goes out of sight and
     // the object goes once the last of them ends.

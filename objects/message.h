@@ -103,6 +103,7 @@ private:
     bool MayToggleBcc() const;
     bool MayApprove() const;
     bool MayShowInternetHeader() const;
+    bool MaySave() const;
     void Revert(long command);
     void FollowThread(long command);
     void Forward(long command);
@@ -110,6 +111,9 @@ private:
     void ToggleBcc(long command);
     void Approve(long command);
     void ToggleInternetHeader(long command);
+    // Save (6): the text, its styles and the field being edited go to the
+    // server now; the message counts as unchanged from here.
+    void SaveNow(long command);
     // What follows the end of the data: links styled, the jump to where the
     // item says, the character set of a new message (`filled`: the bytes of
     // body that came), the header pane.

@@ -63,6 +63,12 @@ constexpr uint32_t kPrivilegeAttach = 0x40;
 }  // namespace
 
 long CMessage::DoCommand(long command) {
+    // With Shift, Save and Save As export the message as a QVML (or RTF)
+    // file, whether or not it is being written.
+    if ((command == kCmdSave || command == kCmdSaveAs) && gEvent.shift) {
+        DoSaveAsQVML(this);
+        return 1;
+    }
     if (DoItemCommand(command)) return 1;
     switch (command) {
         case kCmdReply:
@@ -116,16 +122,7 @@ long CMessage::DoCommand(long command) {
         SetStatusOptions(options ^ kOptionToggles[command - kCmdReceiptOnRead]);
         return 1;
     }
-    switch (command) {
-        case kCmdSaveAs:
-        case kCmdSave:
-            // With Shift the message is exported as a QVML (or RTF) file.
-            if (!gEvent.shift) return CFormDoc::DoCommand(command);
-            DoSaveAsQVML(this);
-            return 1;
-        default:
-            return CFormDoc::DoCommand(command);
-    }
+    return CFormDoc::DoCommand(command);
 }
 
 bool CMessage::Send(bool close) {

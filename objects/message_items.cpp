@@ -27,6 +27,7 @@ namespace {
 
 enum : long {
     kCmdOpenItem = 3,
+    kCmdSaveNow = 6,
     kCmdRevert = 7,
     kCmdNextInThread = 142,
     kCmdForward = 154,
@@ -47,6 +48,9 @@ constexpr uint32_t kObjFlagMayApprove = 0x80;
 constexpr uint16_t kStateOutgoing = 0x8;
 constexpr uint16_t kStateSent = 0x20;
 constexpr uint16_t kStateApproved = 0x2;
+// The reason of a flush the user asked for with Save: as the body's timed
+// flush, which keeps the undo chain.
+constexpr int kFlushSaving = 3;
 // Message box list 1115: before the document is reverted.
 constexpr int16_t kRevertBox = 1115;
 constexpr int kButtonRevert = 1;
@@ -78,6 +82,7 @@ const CMessage::tItemCommand* CMessage::ItemCommands(size_t* count) {
         {kCmdShowBcc, &CMessage::MayToggleBcc, &CMessage::ToggleBcc},
         {kCmdApprove, &CMessage::MayApprove, &CMessage::Approve},
         {kCmdShowInternetHeader, &CMessage::MayShowInternetHeader, &CMessage::ToggleInternetHeader},
+        {kCmdSaveNow, &CMessage::MaySave, &CMessage::SaveNow},
         {kCmdPreviousInThread, &CMessage::MayFollowThread, &CMessage::FollowThread},
     };
     *count = std::size(kCommands);
@@ -146,6 +151,15 @@ bool CMessage::MayToggleBcc() const {
 bool CMessage::MayApprove() const { return LoggedIn(GetCQVConnObj()) && (fObjFlags & kObjFlagMayApprove); }
 
 bool CMessage::MayShowInternetHeader() const { return fHeaderPane || !GetInternetHeader().empty(); }
+
+bool CMessage::MaySave() const { return LoggedIn(GetCQVConnObj()) && IsEditable() && !IsSent(); }
+
+void CMessage::SaveNow(long) {
+    // The quiet-time flush, now: the undo chain stays.
+    FlushToServerEar(kFlushSaving);
+    ClearChanged();
+    if (fForm) fForm->SetDirtyFlag(0);
+}
 
 void CMessage::Revert(long) {
     Str255 title = {0};
@@ -334,11 +348,14 @@ int32_t StripLineFeeds(char* bytes, int32_t length) {
 int CMessage::CanClose() {
     CBodyPane* pane = fBody ? fBody->GetPane() : nullptr;
     if (pane && pane->IsDirty()) MarkChanged();
-    // Text typed into it may have gone to the server already, as it does
-    // while the user types: what counts is that the message holds a subject
-    // or a body (addresses alone are not asked about).
-    const bool typed = (pane && pane->HowMuchData() > 0) || (fForm && !fForm->LineText(kEnvSubject, 0).empty());
-    if (IsEditable() && !IsSent() && typed && !fAsked) {
+    // The body marks the message changed when it sends the user's edits, the
+    // envelope when a field is completed; a field still being edited counts
+    // too. A message opened and left as it came closes without a question,
+    // and so does one that holds no subject and no text (addresses alone are
+    // not asked about).
+    const bool changed = IsChangedLocally() || (fForm && fForm->IsDirty());
+    const bool written = (pane && pane->HowMuchData() > 0) || (fForm && !fForm->LineText(kEnvSubject, 0).empty());
+    if (IsEditable() && !IsSent() && changed && written && !fAsked) {
         if (!AskToSaveChanges(this, GetDirectedWind())) return 0;
         fAsked = true;
     }

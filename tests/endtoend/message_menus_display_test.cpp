@@ -1,6 +1,7 @@
 // The real program on the X display, logged in to a world whose user has the
 // demo's features: a received message's File > Message menu replies (request 25,
-// the reply opening in a window of its own) and forwards (request 24); a new message with text typed in asks before it closes,
+// the reply opening in a window of its own) and forwards (request 24, the
+// forward opening likewise); a new message with text typed in asks before it closes,
 // and Cancel keeps it with its text; once sent, its Message menu takes it
 // back (request 26 with 1).
 #include <gtest/gtest.h>
@@ -80,6 +81,9 @@ TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) 
     Xdo("windowfocus --sync " + received);
     MessageMenu(GeometryOf(received), "Down Down Return");
     ASSERT_TRUE(peer.WaitFor("[1] forward request obj=")) << peer.Text() << client.ErrText();
+    // The forward is a new message of its own, in a window titled with its
+    // subject.
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Fwd: Release plan").empty(); })) << peer.Text() << client.ErrText();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
         const size_t n = std::min<size_t>(type == 29 ? 28 : ((r[8] << 8) | r[9]) & 0x7FFF,
                                           sizeof reply->bytes - kObjDataBytes);
         data[type].append(reinterpret_cast<const char*>(r + kObjDataBytes), n);
+        // The length word as the program's message body reads it.
+        const size_t counted = std::min<size_t>(static_cast<uint16_t>(HostGet16(r + 8)) & 0x7FFF,
+                                                sizeof reply->bytes - kObjDataBytes);
+        exact[type].append(reinterpret_cast<const char*>(r + kObjDataBytes), counted);
         if (type == 24) ended = true;
         CQVServObject::HandleObjData(reply);
     }
@@ -59,6 +64,7 @@ public:
     int replyCode = 0;
     uint8_t replyBytes[36] = {};  // the first bytes of the matched reply
     std::map<int, std::string> data;  // by data type, as it came
+    std::map<int, std::string> exact;  // the same, each record cut at its length
 };
 
 // Row `row` of the world's generated folders shows "TOPIC NNN", the topic
@@ -154,7 +160,7 @@ TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheMo
         bool forward;
         const char* log;        // the draft the server made
         const char* subject;    // what its open sends
-        const char* names;      // in its header fields
+        const char* names;      // its To line's names
     } cases[] = {
         {"a generated row's author", 3, 0, false, "to=[Di Evans] subject=\"Re: Welcome aboard 003\"",
          "Re: Welcome aboard 003", "Di Evans"},
@@ -178,7 +184,10 @@ TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheMo
         const std::string subject = draft->data[9];
         ASSERT_FALSE(subject.empty());
         EXPECT_EQ(subject.substr(1, static_cast<unsigned char>(subject[0])), c.subject);
-        if (*c.names) EXPECT_NE(draft->data[20].find(c.names), std::string::npos);
+        // Each name comes as a name record of the To line (object data 4).
+        std::istringstream names(c.names);
+        for (std::string name; std::getline(names, name, ';');)
+            EXPECT_NE(draft->data[4].find(name), std::string::npos) << name;
     }
     // A request whose first word only happens to be an open draft's id (a
     // path open starts with its fields' length) is answered all the same.
@@ -394,6 +403,55 @@ TEST_F(WorldRows, AClearedStyleStreamIsTakenWithoutAnAnswer) {
     EXPECT_TRUE(Saw("styles cleared obj=" + std::to_string(inbox) + " kind=42")) << peer_.Text();
     EXPECT_NE(peer_.Text().find("styles cleared obj=" + std::to_string(inbox) + " kind=32"), std::string::npos);
     EXPECT_EQ(peer_.Text().find("reply 11 error"), std::string::npos) << peer_.Text();
+}
+
+// A draft keeps the style streams a client stores with it (request 10,
+// kinds 32 and 42, whole from offset 0, in packets): opened again, also
+// after a restart of the server, it comes with the native stream the client
+// stored instead of the compact one the world gives it; a cleared stream
+// (request 11, length -1) gives the world's back.
+TEST_F(WorldRows, ADraftOpensWithTheStylesAClientStoredWithIt) {
+    const std::string world = std::string(kWorldRowsWorld) +
+                              "message folder=Inbox row=2 draft from=\"Demo User\" to=\"Bo Chen\" subject=\"Notes\" "
+                              "body=\"First\\nSecond\" styles=old\n";
+    auto open = [&](int16_t inbox) {
+        WorldRecorder* draft = New();
+        EXPECT_EQ(draft->SendObjOpen(inbox, 2, 0), 0);
+        EXPECT_TRUE(Pass([&] { return draft->ended || draft->error != 0; })) << peer_.Text();
+        return draft;
+    };
+    int16_t inbox = OpenRow(Start(world.c_str()), 0);
+    WorldRecorder* first = open(inbox);
+    const std::string compact = first->exact[32];
+    ASSERT_FALSE(compact.empty()) << "the world's draft comes with compact styles";
+    EXPECT_EQ(first->exact.count(42), 0u);
+    // A native stream longer than a packet, stored twice: the second
+    // replaces the first.
+    // (Packets carry at most a few hundred bytes.)
+    std::string styles(2500, '\0');
+    for (size_t i = 0; i < styles.size(); ++i) styles[i] = static_cast<char>(i * 7 + 1);
+    const std::string older(50, 'x');
+    for (const std::string* stream : {&older, static_cast<const std::string*>(&styles)})
+        first->SendBufferToServer(reinterpret_cast<const uint8_t*>(stream->data()),
+                                  static_cast<int32_t>(stream->size()), 0, 42, 0, false);
+    first->SendObjCloseRequest();
+    EXPECT_TRUE(Saw("close obj=" + std::to_string(first->opened))) << peer_.Text();
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "in the same session");
+        if (restarted) inbox = OpenRow(Start(world.c_str()), 0);
+        WorldRecorder* again = open(inbox);
+        EXPECT_EQ(again->exact[42].size(), styles.size());
+        EXPECT_TRUE(again->exact[42] == styles) << "the stream stored\n" << peer_.Text();
+        EXPECT_EQ(again->exact.count(32), 0u) << "the native stream alone";
+        if (restarted) {
+            SendWords(11, {again->opened, 42, 0, 0, 0, -1, -1});
+            again->SendObjCloseRequest();
+            EXPECT_TRUE(Saw("close obj=" + std::to_string(again->opened))) << peer_.Text();
+        }
+    }
+    WorldRecorder* cleared = open(inbox);
+    EXPECT_EQ(cleared->exact.count(42), 0u);
+    EXPECT_TRUE(cleared->exact[32] == compact) << "the world's compact styles again";
 }
 
 // Reading a message marks its row read for the user, and Mark as Read or

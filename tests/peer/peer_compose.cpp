@@ -226,9 +226,11 @@ void ComposeServer::Create(const std::vector<uint8_t>& p) {
     Xmit(8, EncodeFatListInfo({kOutbox, static_cast<int16_t>(row)}, e, {TextField(8010, "New Message")}));
 }
 
-int ComposeServer::SenderClass() const {
+int ComposeServer::SenderClass() const { return ClassOf(sender_); }
+
+int ComposeServer::ClassOf(const std::string& name) const {
     for (const WorldPerson& p : persons_)
-        if (p.name == sender_) return p.userClass;
+        if (p.name == name) return p.userClass;
     return 1;
 }
 
@@ -281,9 +283,19 @@ void ComposeServer::Open(int row, int16_t id) {
         drafts_[id] = made->second;
         made_.erase(made);
         const Draft& d = drafts_[id];
-        if (auto to = d.names.find(4); to != d.names.end()) {
-            const std::vector<uint8_t> stream = EncodeFields({TextField(9, Joined(to->second))});
-            if (!Xmit(8, ObjData(id, 20, stream.data(), stream.size()))) return;
+        // Its recipients as the server holds them: names of the directory,
+        // each a name record of its address line's kind (4 for To), which
+        // the client shows as checked names.
+        for (const auto& [kind, names] : d.names) {
+            std::vector<FatName> records;
+            for (const std::string& name : names) {
+                FatName n;
+                n.name = name;
+                n.attributes = static_cast<uint16_t>(0x100 | (ClassOf(name) & 0xFF));
+                records.push_back(n);
+            }
+            if (!records.empty() && !Xmit(8, EncodeFatNames(ObjDataHeader{id, 0}, static_cast<uint16_t>(kind), records)))
+                return;
         }
     }
     if (const Draft& d = drafts_[id]; !d.subject.empty() || !d.body.empty()) {

@@ -133,6 +133,9 @@ private:
     bool Xmit(int code, const std::vector<uint8_t>& bytes);
     // The class the directory gives the sender (1 when not a person of it).
     int SenderClass() const;
+    // The directory class of the person of that name (1 for a name the
+    // directory does not hold).
+    int ClassOf(const std::string& name) const;
 
     const std::vector<WorldPerson>& persons_;
     Peer* peer_;

@@ -275,9 +275,18 @@ void MessageServer::OpenMessage(const WorldMessage& m, int16_t id, int code, int
     PictureBody pictured;
     if (m.pictures > 0) pictured = MakePictureBody(MessageBodyBytes(m), m.pictures, charset_);
     const std::string body = m.pictures > 0 ? pictured.text : MessageBodyBytes(m);
-    const std::vector<uint8_t> styles =
+    std::vector<uint8_t> styles =
         m.pictures > 0 ? pictured.styles : m.oldStyles ? CompactStyles(body) : std::vector<uint8_t>();
-    const uint16_t styleKind = m.pictures > 0 ? 42 : 32;
+    uint16_t styleKind = m.pictures > 0 ? 42 : 32;
+    // A draft comes back with the styles a client stored with it, the newer
+    // stream when there is one.
+    for (int kind : {42, 32}) {
+        auto kept = m.keptStyles.find(kind);
+        if (m.pictures > 0 || kept == m.keptStyles.end() || kept->second.empty()) continue;
+        styles = kept->second;
+        styleKind = static_cast<uint16_t>(kind);
+        break;
+    }
     uint8_t r[36] = {};
     r[2] = 4;  // a message
     PutBe16(r + 4, static_cast<uint16_t>(id));

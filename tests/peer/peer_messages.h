@@ -74,6 +74,10 @@ struct WorldMessage {
     uint32_t pictureStallMs = 0;
     uint32_t flags = 0;
     std::vector<WorldLineField> lines;
+    // The style streams a client stored with a draft's text (object data 32
+    // and 42, each whole at offset 0); they replace the compact styles the
+    // world gives the draft. Empty until a client sends one.
+    std::map<int, std::vector<uint8_t>> keptStyles;
 };
 
 // Takes a "message" line (its words after the first); false with a reason.

@@ -281,6 +281,12 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
                     m.repeat = 1;
                     m.oldStyles = false;
                 }
+        } else if (kind == "body-styles" && r.size() >= 5) {
+            const int row = static_cast<int>(Int(r[2]));
+            std::vector<uint8_t> styles;
+            if (!FromHex(r[4], &styles)) continue;
+            for (WorldMessage& m : world->messages)
+                if (m.folder == r[1] && m.row == row) m.keptStyles[static_cast<int>(Int(r[3]))] = styles;
         } else if (kind == "rename" && r.size() >= 5) {
             const int row = static_cast<int>(Int(r[2]));
             const long long field = Int(r[3]);

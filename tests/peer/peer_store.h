@@ -22,6 +22,9 @@
 //                     1004 repeat until)
 //   body FOLDER ROW TEXT
 //                     a draft's text as its last edit left it
+//   body-styles FOLDER ROW KIND BLOB
+//                     a draft's style stream of that kind (32 compact, 42
+//                     native) as a client last stored it, in hex
 //   rename FOLDER ROW FIELD TEXT
 //                     a row renamed (FOLDER empty: the desktop; FIELD 9 the
 //                     subject, 8010 the name)

@@ -1442,6 +1442,7 @@ private:
             openRows_.erase(message);
             return;
         }
+        if (KeepDraftStyles(cmd, p, message->second.first, message->second.second)) return;
         // A draft's text edited: the whole text as it now stands is kept.
         const bool insert = cmd == 10 && p.size() >= 12 && Be16(&p[2]) == kBodyKind;
         const bool erase = cmd == 11 && p.size() >= 14 && Be16(&p[2]) == kBodyKind;
@@ -1466,6 +1467,36 @@ private:
                 w.body = body;
                 w.repeat = 1;
             }
+    }
+
+    // A draft's style streams (object data 32 and 42): each comes whole from
+    // offset 0, in packets at their offsets (request 10), or is cleared
+    // (request 11 with the length -1). The stream as it now stands is kept
+    // with the draft (the store's body-styles). True when the request was
+    // one of them.
+    bool KeepDraftStyles(int cmd, const std::vector<uint8_t>& p, const std::string& folder, int row) {
+        const int kind = Be16(&p[2]);
+        if (kind != kOldStylesKind && kind != kNewStylesKind) return false;
+        WorldMessage* m = nullptr;
+        for (WorldMessage& w : world_.messages)
+            if (w.folder == folder && w.row == row && w.draft) m = &w;
+        if (!m) return true;
+        std::vector<uint8_t>& styles = m->keptStyles[kind];
+        if (cmd == 10 && p.size() >= 12) {
+            const size_t offset = Be32(&p[6]);
+            const size_t n = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+            if (offset == 0) styles.clear();
+            if (offset > styles.size()) return true;
+            styles.resize(std::max(styles.size(), offset + n));
+            std::copy(p.begin() + 12, p.begin() + 12 + static_cast<long>(n), styles.begin() + static_cast<long>(offset));
+        } else if (cmd == 11) {
+            styles.clear();
+        } else {
+            return true;
+        }
+        out_->Log("draft styles folder=%s row=%d kind=%d now %zu byte(s)", folder.c_str(), row, kind, styles.size());
+        store_.Append({"body-styles", folder, std::to_string(row), std::to_string(kind), Hex(styles.data(), styles.size())});
+        return true;
     }
 
     // A preference set (request 9 on the preference object, or on its one
