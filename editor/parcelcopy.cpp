@@ -82,7 +82,13 @@ void ObjectToContainer(const CBodyObject* o, CRunContainer* c, CDocParcel* parce
     r.height = o->height;
     r.width = o->width;
     r.attachIndex = o->attachIndex;
-    if (o->attachName) c->SetAttachName(o->attachName->c_str());
+    if (o->attachName) {
+        c->SetAttachName(o->attachName->c_str());
+    } else if (r.classID == kClassBodyPicture) {
+        // A picture is attached under its image's name.
+        const CDocImage* image = static_cast<const CBodyPicture*>(o)->GetImage();
+        if (image && image->AttachName()) c->SetAttachName(image->AttachName()->c_str());
+    }
     switch (r.classID) {
     case kClassBodyPicture: {
         auto* p = static_cast<const CBodyPicture*>(o);
