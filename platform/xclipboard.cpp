@@ -65,7 +65,7 @@ std::string_view UpToZero(std::string_view block) {
 // ---- The connection ----
 
 struct Atoms {
-    Atom clipboard, targets, timestamp, incr, property, atomPair;
+    Atom clipboard, targets, timestamp, incr, property;
 };
 
 struct Offered {
@@ -405,7 +405,6 @@ bool QvXClipboardStart(const char* displayName) {
     gC.a.timestamp = Intern("TIMESTAMP");
     gC.a.incr = Intern("INCR");
     gC.a.property = Intern("_QV_CLIPBOARD");
-    gC.a.atomPair = Intern("ATOM_PAIR");
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.event_mask = PropertyChangeMask;
