@@ -59,6 +59,9 @@ std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_
 // 0, the format the file name's suffix names), and its Mac file type; none when
 // neither says.
 tTQGraphicsFormat DocPictureFormat(int32_t type, const char* fileName, uint32_t* fileType = nullptr);
+// The picture format the bytes themselves begin with (PNG, JPEG, GIF, BMP file);
+// none for any other data.
+tTQGraphicsFormat DocPictureFormatOfData(const uint8_t* data, size_t length);
 
 class CDocImage : public CEditProp {
 public:

@@ -1,6 +1,7 @@
 // The default decoder of document images: the framework's picture readers turn
 // the data into a bitmap once, and the decoded image keeps both the data (for
 // saving and copying) and the bitmap (for drawing).
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,16 @@ tTQGraphicsFormat DocPictureFormat(int32_t type, const char* fileName, uint32_t*
     }
     if (fileType) *fileType = code;
     return format;
+}
+
+tTQGraphicsFormat DocPictureFormatOfData(const uint8_t* data, size_t length) {
+    if (!data) return kTQGraphicsNone;
+    auto begins = [&](const char* magic, size_t n) { return length >= n && std::memcmp(data, magic, n) == 0; };
+    if (begins("\x89PNG\r\n\x1a\n", 8)) return kTQGraphicsPNG;
+    if (begins("\xFF\xD8\xFF", 3)) return kTQGraphicsJPEG;
+    if (begins("GIF87a", 6) || begins("GIF89a", 6)) return kTQGraphicsRleGIF;
+    if (begins("BM", 2) && length >= 14 + 40) return kTQGraphicsBMP;
+    return kTQGraphicsNone;
 }
 
 std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName) {

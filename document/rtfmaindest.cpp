@@ -7,9 +7,11 @@
 #include "document/bodyobjects.h"
 #include "document/docexchange.h"
 #include "document/rtfsubdests.h"
+#include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
+#include "platform/textconv.h"
 
 void RtfStoreStyleMode(CDocExchange* exchange, const tStyleModeSet& mode) {
     if (exchange) exchange->SetStyleMode(mode);
@@ -524,6 +526,56 @@ void CRtfMainDest::HandleText(const char* bytes, size_t length) {
     }
     AppendBody(bytes, length);
     if (styleChanged) Flush();
+}
+
+namespace {
+std::string Utf8Of(uint32_t code) {
+    std::string out;
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+}  // namespace
+
+bool CRtfMainDest::HandleUnicode(uint32_t code) {
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        // Its fallback stands for the whole character, after the second half.
+        highSurrogate = code;
+        return true;
+    }
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+        if (!highSurrogate) return false;
+        code = 0x10000 + ((highSurrogate - 0xD800) << 10) + (code - 0xDC00);
+    }
+    highSurrogate = 0;
+    if (code == 0) return false;
+    auto found = converted.find(code);
+    if (found == converted.end()) {
+        uint16_t charset = exchange ? exchange->GetContentCharset() : uint16_t(kCharsetNone);
+        if (charset >= kCharsetNone) charset = GetSystemCharset();
+        const uint16_t codePage = TQCharsetToCodepage(charset);
+        std::string bytes;
+        if (codePage == 0 || !QvIconv("UTF-8", QvCodePageCharset(codePage).c_str(), Utf8Of(code), bytes))
+            bytes.clear();
+        if (converted.size() >= 4096) converted.clear();  // the memory stays bounded
+        found = converted.emplace(code, std::move(bytes)).first;
+    }
+    if (found->second.empty()) return false;
+    HandleText(found->second.data(), found->second.size());
+    return true;
 }
 
 int32_t CRtfMainDest::StyleIndex(const tCmpStylRec& style) {

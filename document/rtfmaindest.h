@@ -34,6 +34,9 @@ public:
 
     CRtfDest* HandleControl(const char* word, int32_t param) override;
     void HandleText(const char* bytes, size_t length) override;
+    // Takes the character in the content's charset (the system charset when
+    // the content names none); false when that charset has no such character.
+    bool HandleUnicode(uint32_t code) override;
     void Flush() override;
     void GetStyle(tCmpStylRec* style) const override;
     void SetStyle(const tCmpStylRec& style) override;
@@ -80,4 +83,8 @@ private:
     // Styles already handed to the exchange, by their contents.
     std::unordered_map<std::string, int32_t> styleIndexes;
     int32_t lastStyleIndex = -1;
+    // The first half of a character beyond 16 bits, waiting for its second.
+    uint32_t highSurrogate = 0;
+    // Characters already converted: their bytes, empty when the charset has none.
+    std::unordered_map<uint32_t, std::string> converted;
 };

@@ -117,6 +117,11 @@ void CRtfParser::Control(const char* word, int32_t param) {
         skipLevel = depth;
 }
 
+void CRtfParser::Unicode(uint32_t code) {
+    if (skipLevel != 0 || !top || !top->dest) return;
+    if (top->dest->HandleUnicode(code)) fallbackLeft = top->fallbackCount;
+}
+
 void CRtfParser::EnterGroup() {
     ++depth;
     if (skipLevel != 0) return;
@@ -179,6 +184,7 @@ void CRtfParser::ParseRtfBuffer(const uint8_t* bytes, size_t length) {
     depth = 0;
     skipLevel = 0;
     linkLevel = 0;
+    fallbackLeft = 0;
 
     size_t i = 0;
     size_t pending = 0;  // start of the plain bytes not yet delivered
@@ -192,11 +198,13 @@ void CRtfParser::ParseRtfBuffer(const uint8_t* bytes, size_t length) {
             deliver(i);
             pending = ++i;
         } else if (c == '{') {
+            fallbackLeft = 0;  // a group ends a fallback early
             if (top && top->dest && skipLevel == 0) top->dest->Flush();
             deliver(i);
             pending = ++i;
             EnterGroup();
         } else if (c == '}') {
+            fallbackLeft = 0;
             deliver(i);
             pending = ++i;
             LeaveGroup();
@@ -211,6 +219,9 @@ void CRtfParser::ParseRtfBuffer(const uint8_t* bytes, size_t length) {
                 pending = i;
                 break;
             }
+            // A control word or symbol is one character of a fallback.
+            const bool fallback = fallbackLeft > 0;
+            if (fallback) --fallbackLeft;
             uint8_t s = bytes[i];
             if (IsLetter(s)) {
                 char word[kRtfMaxWordLength + 1];
@@ -245,32 +256,44 @@ void CRtfParser::ParseRtfBuffer(const uint8_t* bytes, size_t length) {
                     if (hasParam && param > 0) {
                         size_t count = size_t(param);
                         if (count > length - i) count = length - i;  // never past the buffer
-                        if (skipLevel == 0 && top && top->dest) {
+                        if (skipLevel == 0 && top && top->dest && !fallback) {
                             top->dest->HandleControl("bin", param);
                             top->dest->HandleData(bytes + i, count);
                         }
                         i += count;
                     }
+                } else if (fallback) {
+                    // Written for readers that do not know the character before it.
+                } else if (std::strcmp(word, "u") == 0) {
+                    // A 16-bit value, written signed above 32767.
+                    if (hasParam && param >= -32768 && param <= 65535) Unicode(uint32_t(param < 0 ? param + 65536 : param));
                 } else {
                     if (param < -kRtfParamLimit || param > kRtfParamLimit) param = kRtfNoParam;
+                    if (std::strcmp(word, "uc") == 0 && top && skipLevel == 0 && param >= 0)
+                        top->fallbackCount = param;
                     Control(word, param);
                 }
             } else if (s == '*') {
                 ++i;
-                Control("*", kRtfNoParam);
+                if (!fallback) Control("*", kRtfNoParam);
             } else if (s == '\'') {
                 ++i;
                 if (i + 1 < length && HexValue(bytes[i]) >= 0 && HexValue(bytes[i + 1]) >= 0) {
                     char byte = char(HexValue(bytes[i]) * 16 + HexValue(bytes[i + 1]));
                     i += 2;
-                    DeliverText(&byte, 1);
+                    if (!fallback) DeliverText(&byte, 1);
                 }
             } else {
                 char byte = (s == '\n') ? '\r' : char(s);
                 ++i;
-                DeliverText(&byte, 1);
+                if (!fallback) DeliverText(&byte, 1);
             }
             pending = i;
+        } else if (fallbackLeft > 0) {
+            // A plain character of a fallback.
+            deliver(i);
+            --fallbackLeft;
+            pending = ++i;
         } else {
             ++i;
         }

@@ -46,6 +46,10 @@ public:
     virtual CRtfDest* HandleControl(const char* word, int32_t param);
     virtual void HandleText(const char* bytes, size_t length) {}
     virtual void HandleData(const uint8_t* bytes, size_t length) {}
+    // A character named by its Unicode value (\uN). True when the destination
+    // took it: the parser then skips the characters written to fall back on.
+    // The base takes none, so that the fallback stands.
+    virtual bool HandleUnicode(uint32_t code) { return false; }
     virtual void Flush() {}
     // Writes the formatting of the destination into a group's state.
     virtual void GetStyle(tCmpStylRec* style) const;
@@ -98,18 +102,24 @@ private:
         tCmpStylRec style;
         CRtfDest* dest = nullptr;
         State* below = nullptr;
+        // How many characters follow a \uN to fall back on (\ucN; 1 unless
+        // the group or one around it says otherwise).
+        int32_t fallbackCount = 1;
     };
 
     void Push(const State& state);
     void PopAll();
     void DeliverText(const char* bytes, size_t length);
     void Control(const char* word, int32_t param);
+    void Unicode(uint32_t code);
     void EnterGroup();
     void LeaveGroup();
 
     int32_t depth = 0;
     int32_t skipLevel = 0;
     int32_t linkLevel = 0;
+    // Characters of a taken \uN's fallback still to be skipped.
+    int32_t fallbackLeft = 0;
     State* top = nullptr;
     CRtfDest* root = nullptr;
 };

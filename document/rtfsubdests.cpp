@@ -146,6 +146,13 @@ CRtfDest* CRtfPictDest::HandleControl(const char* word, int32_t param) {
     } else if (std::strcmp(word, "pmmetafile") == 0) {
         dataType = dtNull;
         kind = kRtfPictOS2Metafile;
+    } else if (std::strcmp(word, "pngblip") == 0) {
+        // Word processors of today write their pictures as the PNG or JPEG file.
+        dataType = dtPNG;
+        kind = kRtfPictPNG;
+    } else if (std::strcmp(word, "jpegblip") == 0) {
+        dataType = dtNull;  // the picture's own bytes tell it
+        kind = kRtfPictJPEG;
     } else if (std::strcmp(word, "wbmbitspixel") == 0) {
         bitsPixel = n;
     } else if (std::strcmp(word, "wbmplanes") == 0) {
@@ -201,8 +208,11 @@ CRtfPictDest::~CRtfPictDest() {
     tCmpObjRec object;
     object.classID = kClassBodyPicture;
     object.dataType = int16_t(dataType);
-    object.height = pich;
-    object.width = picw;
+    // A picture file knows its own size; writers give \picw and \pich for
+    // one in units of their own choosing.
+    const bool ownSize = kind == kRtfPictPNG || kind == kRtfPictJPEG;
+    object.height = ownSize ? 0 : pich;
+    object.width = ownSize ? 0 : picw;
     tCmpStylRec style = CmpDefaultTextStyle();
     style.classID = kClassPictureStyle;
     style.SetPictSpace(pictSpace);

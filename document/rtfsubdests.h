@@ -56,6 +56,8 @@ enum : int32_t {
     kRtfPictWinMetafile = 3,
     kRtfPictMacPict = 4,
     kRtfPictOS2Metafile = 5,
+    kRtfPictPNG = 6,
+    kRtfPictJPEG = 7,
 };
 
 class CRtfPictDest : public CRtfSubDest {

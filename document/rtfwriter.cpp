@@ -414,7 +414,9 @@ bool PictureAsDIB(const CDocExchange* exchange, const tCmpObjRec& object, std::v
     } else {
         std::string name;
         exchange->StringPtrFromBin(object.attachNameIndex, &name);
-        const tTQGraphicsFormat format = DocPictureFormat(object.dataType, name.c_str());
+        tTQGraphicsFormat format = DocPictureFormat(object.dataType, name.c_str());
+        // Neither the type nor the name tells: the picture's own bytes may.
+        if (format == kTQGraphicsNone) format = DocPictureFormatOfData(data, length);
         if (format == kTQGraphicsNone) return false;
         TQHandle source = 0;
         if (TQPtrToHandle(data, &source, uint32_t(length)) != 0) return false;

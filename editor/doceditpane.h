@@ -637,8 +637,9 @@ public:
     long DeleteAllImageReferences(CDocImage* image);
     int IsValidImage(const CDocImage* image) const;
     int32_t ImageCount() const { return imageCount; }
-    // Inserts a picture of the data (taken over) at the selection.
-    int InsertImage(TQHandle* data, int32_t type, int asBackground, int interactive);
+    // Inserts a picture of the data (taken over) at the selection, attached
+    // under the file's name when it came from one, else under a fresh name.
+    int InsertImage(TQHandle* data, int32_t type, int asBackground, int interactive, const char* fileName = nullptr);
     // Inserts a disk file (chosen by the user when null): RTF and text files
     // are pasted as their content, any other file as a picture of its data.
     int InsertImage(CFile* file, int asBackground, int interactive);

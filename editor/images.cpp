@@ -3,6 +3,7 @@
 // picture.
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <memory>
 
 #include "document/docimage.h"
@@ -142,10 +143,13 @@ int CDocEditPane::DeleteImage(CDocImage* image) {
     return 1;
 }
 
-int CDocEditPane::InsertImage(TQHandle* data, int32_t type, int asBackground, int interactive) {
+int CDocEditPane::InsertImage(TQHandle* data, int32_t type, int asBackground, int interactive, const char* fileName) {
     if (!data || !*data) return 0;
     char name[2048] = {};
-    styleManager.NewObjFileName(name, sizeof name, type);
+    if (fileName && *fileName)
+        std::snprintf(name, sizeof name, "%s", fileName);
+    else
+        styleManager.NewObjFileName(name, sizeof name, type);
     CDocImage* image = AddNewDocImage(data, type, name, int32_t(std::strlen(name)), 0, 1, -1, -1, -1, 0);
     if (!image) return 0;
     if (asBackground) {
@@ -236,7 +240,7 @@ int CDocEditPane::InsertImage(CFile* given, int asBackground, int interactive) {
     }
     int32_t type = 0;
     TQFileTypeToDropDataType(fileType, &type);
-    const int result = InsertImage(&data, type, asBackground, interactive);
+    const int result = InsertImage(&data, type, asBackground, interactive, name.c_str());
     if (data) TQDispose(&data);
     return result;
 }

@@ -3,6 +3,7 @@
 // offset, the single road by which pasted, dropped, restored and undone
 // content enters the document.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "document/docimage.h"
@@ -81,7 +82,13 @@ void ObjectToContainer(const CBodyObject* o, CRunContainer* c, CDocParcel* parce
     r.height = o->height;
     r.width = o->width;
     r.attachIndex = o->attachIndex;
-    if (o->attachName) c->SetAttachName(o->attachName->c_str());
+    if (o->attachName) {
+        c->SetAttachName(o->attachName->c_str());
+    } else if (r.classID == kClassBodyPicture) {
+        // A picture is attached under its image's name.
+        const CDocImage* image = static_cast<const CBodyPicture*>(o)->GetImage();
+        if (image && image->AttachName()) c->SetAttachName(image->AttachName()->c_str());
+    }
     switch (r.classID) {
     case kClassBodyPicture: {
         auto* p = static_cast<const CBodyPicture*>(o);
@@ -97,11 +104,13 @@ void ObjectToContainer(const CBodyObject* o, CRunContainer* c, CDocParcel* parce
             TQHandle data = 0;
             int32_t dataType = 0;
             uint32_t fileType = 0;
-            if (image->GetData(&data, &dataType, &fileType) && data) {
+            // GetData answers 0 with a copy of the picture's bytes, which is
+            // ours to free once the container holds them.
+            if (image->GetData(&data, &dataType, &fileType) == 0 && data) {
                 c->SetObjData(TQLock(data, nullptr), int32_t(TQGetHandleSize(data)));
                 TQUnLock(data, 0);
-                TQDispose(&data);
             }
+            if (data) TQDispose(&data);
         }
         break;
     }
@@ -419,6 +428,14 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
             object->dataType = orec.dataType;
             object->attachIndex = orec.attachIndex;
             if (const char* name = c.GetAttachNameRef()) object->SetAttachName(name, int32_t(std::strlen(name)));
+            if (orec.classID == kClassBodyPicture && contentType == kContentWithSource &&
+                (!object->attachName || object->attachName->empty())) {
+                // A picture from elsewhere (RTF brings no names) becomes an
+                // attachment of this document under a fresh name.
+                char fresh[2048] = {};
+                if (styleManager.NewObjFileName(fresh, sizeof fresh, orec.dataType) && fresh[0])
+                    object->SetAttachName(fresh, int32_t(std::strlen(fresh)));
+            }
             int32_t dataLength = 0;
             const void* data = c.GetObjDataRef(&dataLength);
             switch (orec.classID) {
@@ -535,8 +552,18 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
     int32_t textLen = 0;
     const char* runText = (c.present & kRunHasText) ? c.GetTextRef(&textLen) : nullptr;
     std::string regenerated;
-    if (object && withSource && orec.classID != kClassBodyPicture) {
+    // Content with source information has its objects' text written anew; an
+    // object that comes without text of its own (a picture read from RTF)
+    // stands on its name text. Style storage dresses text already there.
+    const bool withoutText = !runText || textLen <= 0;
+    if (object && contentType != kContentStyleStorage && (withSource || withoutText)) {
         char name[2048] = {};
+        if (orec.classID == kClassBodyPicture) {
+            // A picture's name text wraps its attachment's name.
+            const CDocImage* image = static_cast<CBodyPicture*>(object.get())->GetImage();
+            const tDocString& attached = image && image->AttachName() ? image->AttachName() : object->attachName;
+            if (attached) std::snprintf(name, sizeof name, "%s", attached->c_str());
+        }
         if (object->FormatNameText(name, sizeof name, this) && name[0]) {
             regenerated = name;
             runText = regenerated.data();

@@ -132,6 +132,12 @@ int CPasteSpecialFormDlg::SetFormats() {
     while (row < kMaxPasteRows) {
         const int32_t type = pane->EnumClipFormats(&cursor, nullptr);
         if (!type) break;
+        // Two types the user cannot tell apart (text with either kind of line
+        // end is "Plain Text") are one row: the first, the one preferred.
+        const std::string name = TypeName(type);
+        bool listed = false;
+        for (int i = 0; i < row && !listed; ++i) listed = pasteForm->names[i] == name;
+        if (listed) continue;
         pasteForm->AddTypeToList(row++, type);
         if (type == dtTQStyledText && row < kMaxPasteRows) pasteForm->AddTypeToList(row++, kPasteQuotedType);
     }

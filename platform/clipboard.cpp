@@ -15,6 +15,7 @@
 
 #include "platform/display_driver.h"
 #include "platform/winuser.h"
+#include "platform/xclipboard.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ struct Clip {
     bool changed = false;    // emptied or written since it was opened
     bool onDesktop = false;  // the desktop holds what the program last put there
     std::string desktopText; // that text (system charset)
+    // The formats are another program's on the X desktop, each block fetched
+    // from it when first asked for.
+    bool fromDesktop = false;
 };
 
 Clip& C() {
@@ -66,6 +70,7 @@ void FreeAll() {
     for (Entry& e : C().data)
         if (e.block) GlobalFree(e.block);
     C().data.clear();
+    C().fromDesktop = false;
     DropRenderer();
 }
 
@@ -87,7 +92,19 @@ HANDLE Rendered(UINT format) {
     if (!e) return nullptr;
     if (e->block || c.rendering) return e->block;
     c.rendering = true;
-    if (c.renderer) {
+    if (c.fromDesktop) {
+        std::string bytes;
+        if (QvXClipboardFetch(format, &bytes)) {
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+            if (void* p = block ? GlobalLock(block) : nullptr) {
+                std::memcpy(p, bytes.data(), bytes.size());
+                GlobalUnlock(block);
+                Store(format, block);
+            } else if (block) {
+                GlobalFree(block);
+            }
+        }
+    } else if (c.renderer) {
         QvClipboardRenderer r = *c.renderer;
         HANDLE block = r.render ? r.render(format, r.ctx) : nullptr;
         if (block) Store(format, block);
@@ -133,9 +150,49 @@ HANDLE BlockOf(const std::string& text) {
     return block;
 }
 
+// The X desktop's clipboard: what another program holds there now, as the
+// formats it offers (each fetched when asked for). What the program put there
+// stays as it is while it is there. When opening the clipboard, blocks fetched
+// before are let go: the other program may have put something else since.
+void TakeFromXDesktop(bool opening) {
+    Clip& c = C();
+    if (QvXClipboardOwned()) return;
+    std::vector<UINT> formats;
+    if (!QvXClipboardList(&formats)) {
+        // Nobody holds it: what the program put there went with another
+        // program that took it and has gone since.
+        if (c.onDesktop || c.fromDesktop) {
+            FreeAll();
+            c.owner = nullptr;
+            c.onDesktop = false;
+        }
+        return;
+    }
+    bool same = c.fromDesktop && c.data.size() == formats.size();
+    for (size_t i = 0; same && i < formats.size(); ++i) same = c.data[i].format == formats[i];
+    if (same) {
+        if (!opening) return;
+        for (Entry& e : c.data) {
+            if (e.block) GlobalFree(e.block);
+            e.block = nullptr;
+        }
+        return;
+    }
+    FreeAll();
+    for (UINT f : formats) c.data.push_back(Entry{f, nullptr});
+    c.fromDesktop = true;
+    c.owner = nullptr;
+    c.onDesktop = false;
+    c.desktopText.clear();
+}
+
 // Takes in text another program put on the desktop since the program last wrote
 // there; what the program put stays as it is (with all its formats).
-void TakeFromDesktop() {
+void TakeFromDesktop(bool opening = false) {
+    if (QvXClipboardRunning()) {
+        TakeFromXDesktop(opening);
+        return;
+    }
     auto get = QvDisplay().clipboardGet;
     if (!get) return;
     Clip& c = C();
@@ -159,11 +216,33 @@ void TakeFromDesktop() {
     c.desktopText.clear();
 }
 
+std::string BytesOf(HANDLE block) {
+    std::string bytes;
+    if (!block) return bytes;
+    const auto* p = static_cast<const char*>(GlobalLock(block));
+    if (p) bytes.assign(p, GlobalSize(block));
+    GlobalUnlock(block);
+    return bytes;
+}
+
 // Puts what the program wrote on the desktop (no text there when it wrote none).
 void GiveToDesktop() {
+    Clip& c = C();
+    if (QvXClipboardRunning()) {
+        // Every format other programs know, each rendered when one asks.
+        std::vector<UINT> formats;
+        for (const Entry& e : c.data) formats.push_back(e.format);
+        c.onDesktop = QvXClipboardOffer(formats, [](UINT format, std::string* block) {
+            HANDLE h = Rendered(format);
+            if (!h) return false;
+            *block = BytesOf(h);
+            return true;
+        });
+        c.desktopText.clear();
+        return;
+    }
     auto put = QvDisplay().clipboardPut;
     if (!put) return;
-    Clip& c = C();
     std::string text = TextOf(Rendered(CF_TEXT));
     c.onDesktop = put(text);
     c.desktopText = c.onDesktop ? text : std::string();
@@ -177,7 +256,7 @@ BOOL OpenClipboard(HWND owner) {
     c.open = true;
     c.opener = owner;
     c.changed = false;
-    TakeFromDesktop();
+    TakeFromDesktop(true);
     return TRUE;
 }
 
@@ -289,6 +368,7 @@ HWND GetClipboardOwner() { return C().owner; }
 HWND GetOpenClipboardWindow() { return C().open ? C().opener : nullptr; }
 
 void QvResetClipboard() {
+    QvXClipboardDisown();
     FreeAll();
     C() = Clip{};
 }

@@ -40,6 +40,7 @@
 #include "platform/wingdi.h"
 #include "platform/window_display.h"
 #include "platform/winuser.h"
+#include "platform/xclipboard.h"
 #include "platform/xdnd.h"
 
 // SDL's video start-up asks D-Bus for the session bus (input methods, screen
@@ -937,8 +938,12 @@ bool QvDisplayStart() {
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     d.useGlobalMouse = driver && std::strcmp(driver, "x11") == 0;
-    // Drags out of the program reach the other programs of an X desktop.
-    if (d.useGlobalMouse) QvXdndStart();
+    // Drags out of the program reach the other programs of an X desktop, and
+    // its clipboard carries all the kinds of data they know.
+    if (d.useGlobalMouse) {
+        QvXdndStart();
+        QvXClipboardStart();
+    }
     d.running = true;
     d.cursorId = ~0u;
     d.cursorVisible = true;
@@ -968,6 +973,7 @@ void QvDisplayStop() {
     if (gServerGone) {
         // Nothing of a desktop that has gone is let go: SDL would wait for its
         // answers for ever. The process ends without it.
+        QvXClipboardStop(true);
         d.windows.clear();
         d.running = false;
         return;
@@ -987,6 +993,7 @@ void QvDisplayStop() {
     d.order.clear();
     d.giveBackKeyboard = false;
     QvXdndStop();
+    QvXClipboardStop();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }

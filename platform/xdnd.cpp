@@ -13,6 +13,7 @@
 #include "platform/display_sdl.h"
 #include "platform/globalmem.h"
 #include "platform/textconv.h"
+#include "platform/xclipboard.h"
 
 // Xlib last: its macros (None, Bool, Status ...) stay out of the headers above.
 #include <X11/Xatom.h>
@@ -156,6 +157,12 @@ std::vector<std::string> QvDragOutTypes(IDataObject* data) {
     } else if (Has(data, Global(CF_TEXT, 0))) {
         types = {kPlainUtf8, kUtf8String, kPlain};
     }
+    // Styled text and pictures as other programs know them.
+    for (const char* name : {"Rich Text Format", "Portable Network Graphics", "JFIF"}) {
+        const UINT format = RegisterClipboardFormatA(name);
+        if (!Has(data, Global(format, 0))) continue;
+        for (const std::string& t : QvXClipboardTypes(format)) types.push_back(t);
+    }
     if (Has(data, Global(DescriptorFormat(), 0))) types.push_back(kDescriptor);
     if (Has(data, Global(ContentsFormat(), 0)) ||
         Has(data, FORMATETC{ContentsFormat(), nullptr, DVASPECT_CONTENT, 0, TYMED_ISTREAM}))
@@ -179,6 +186,10 @@ bool QvDragOutBytes(IDataObject* data, const std::string& type, std::string* byt
         return true;
     }
     if (type == kContents) return Contents(data, bytes);
+    if (const UINT format = QvXClipboardFormatOf(type); format && format != CF_TEXT) {
+        std::string block;
+        return BlockBytes(data, format, 0, &block) && QvXClipboardToType(format, type, block, bytes);
+    }
     const bool plain = type == kPlainUtf8 || type == kUtf8String || type == kPlain;
     if (!plain && type != kUriList && type != kMozUrl) return false;
     const std::vector<Link> links = Links(data);

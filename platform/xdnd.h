@@ -17,6 +17,9 @@
 //                            UTF-16 little-endian
 //   text/plain;charset=utf-8, UTF8_STRING, text/plain
 //                            the URLs one a line; without URLs the text
+//   text/rtf, text/richtext, application/rtf, image/png, image/jpeg
+//                            the first item's styled text or picture
+//                            (platform/xclipboard.h)
 //   FileGroupDescriptor      the items' file descriptors as the program has
 //                            them (a count, then 332 bytes an item)
 //   application/octet-stream the first item's file contents: a shortcut's

@@ -46,6 +46,9 @@ IDataObject* Clipboard() {
 
 }  // namespace
 
+// The format other programs' JPEG pictures come in under.
+static UINT JpegFormat() { return RegisterClipboardFormatA("JFIF"); }
+
 bool IsImageFormat(int32_t type) { return type == dtMSWDIB || type == dtMacPICT || type == dtPNG || type == dtQVGif; }
 
 TQHandle HandleToTQHand(HGLOBAL block, int32_t type) {
@@ -174,6 +177,15 @@ CParcel* CParcelClipboard::GetParcel(int32_t type) {
             result = new CClipParcel(&h, type);
             TQDispose(&h);
         }
+    } else if (type == dtPNG && Fetch(data, JpegFormat(), TYMED_HGLOBAL, &medium)) {
+        // A photograph another program copied: the picture as a PNG.
+        TQHandle jpeg = HandleToTQHand(medium.hGlobal, dtNull);
+        ReleaseStgMedium(&medium);
+        TQHandle converted = 0;
+        if (jpeg && TQGraphicsConvert(jpeg, kTQGraphicsJPEG, &converted, kTQGraphicsPNG, nullptr) == 0 && converted)
+            result = new CClipParcel(&converted, type);
+        TQDispose(&converted);
+        TQDispose(&jpeg);
     } else if ((type == dtQVGif || type == dtPNG)) {
         if (CParcel* bitmap = GetParcel(dtMSWDIB)) {
             TQHandle bmp = TQNewHandle(0);
@@ -204,7 +216,8 @@ int CParcelClipboard::FormatAvailable(int32_t type) {
     int available = 0;
     if (type == dtQVGif || type == dtPNG) {
         available = Offered(data, format, TYMED_HGLOBAL) || Offered(data, CF_DIB, TYMED_HGLOBAL) ||
-                    Offered(data, CF_METAFILEPICT, TYMED_MFPICT);
+                    Offered(data, CF_METAFILEPICT, TYMED_MFPICT) ||
+                    (type == dtPNG && Offered(data, JpegFormat(), TYMED_HGLOBAL));
     } else {
         available = Offered(data, format, TYMED_HGLOBAL) ||
                     (type == dtMSWDIB && Offered(data, CF_METAFILEPICT, TYMED_MFPICT));
@@ -228,9 +241,11 @@ int CParcelClipboard::EnumerateAvailableFormats(int32_t* count, int32_t* types) 
         if (types) types[reported] = type;
         ++reported;
     };
+    // A JPEG is offered as the PNG it becomes.
+    const bool jpeg = Offered(data, JpegFormat(), TYMED_HGLOBAL);
     for (const tWinClipFormat& row : mTable) {
         if (reported >= capacity) break;
-        if (!Offered(data, row.format, row.tymed)) continue;
+        if (!Offered(data, row.format, row.tymed) && !(jpeg && row.type == dtPNG)) continue;
         if (!IsImageFormat(row.type)) {
             report(row.type);
         } else if (!imagesDone) {

@@ -27,6 +27,7 @@
 
 int gOleInited = 0;
 UINT gCFRTF = 0;
+UINT gPNG = 0;  // a picture as a PNG file, as other programs take one
 UINT gQVParcelFormat = 0;
 UINT gFileContents = 0;
 UINT gFileGroupDescriptor = 0;
@@ -97,6 +98,7 @@ int32_t TextTypeOf(CParcel* parcel, int32_t item) {
 
 void RegisterDataTransferFormats() {
     gCFRTF = RegisterClipboardFormatA("Rich Text Format");
+    gPNG = RegisterClipboardFormatA("Portable Network Graphics");
     gQVParcelFormat = RegisterClipboardFormatA("Quenvar Parcel Format");
     gFileContents = RegisterClipboardFormatA("FileContents");
     gFileGroupDescriptor = RegisterClipboardFormatA("FileGroupDescriptor");
@@ -212,6 +214,8 @@ HRESULT CDataObject::GetGlobal(const FORMATETC* format, STGMEDIUM* medium, int32
         rc = mParcel->GetData(item, work, dtTQStyledText);
     } else if (f == gCFRTF) {
         rc = mParcel->GetData(item, work, dtRTF);
+    } else if (f == gPNG) {
+        rc = mParcel->GetData(item, work, dtPNG);
     } else if (f == gURL) {
         rc = mParcel->GetData(item, work, dtURL);
     } else if (f == gQVDescriptor) {
@@ -312,6 +316,7 @@ HRESULT CDataObject::QueryGetData(const FORMATETC* format) {
         } order[] = {
             {gQVParcelFormat, dtTQStyledText, false}, {gFileGroupDescriptor, dtGenericFileInfo, false},
             {CF_DIB, dtMSWDIB, false},                {gCFRTF, dtRTF, false},
+            {gPNG, dtPNG, false},
             {gURL, dtURL, false},                     {gFileContents, dtFileContents, true},
         };
         if (f == CF_TEXT) return TextTypeOf(mParcel, item) ? S_OK : DV_E_FORMATETC;
@@ -342,6 +347,7 @@ HRESULT CDataObject::EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* form
     if (TextTypeOf(mParcel, 0)) add(CF_TEXT, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtRTF)) add(gCFRTF, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtURL)) add(gURL, TYMED_HGLOBAL);
+    if (ParcelHas(mParcel, 0, dtPNG)) add(gPNG, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtMSWDIB)) add(CF_DIB, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtGenericFileInfo)) {
         // A shortcut's file is offered where it is: as a block.

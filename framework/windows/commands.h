@@ -18,7 +18,7 @@ enum : long {
     kCmdZoom = 11,
     kCmdSaveAsText = 14,
     kCmdDeselectAll = 15,        // "&Deselect All"
-    kCmdUndo = 16,               // "&Undo"
+    kCmdUndo = 16,               // "&Undo "
     kCmdCut = 18,                // "Cu&t"
     kCmdCopy = 19,               // "&Copy"
     kCmdPaste = 20,              // "&Paste"

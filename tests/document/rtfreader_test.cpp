@@ -63,7 +63,18 @@ TEST(RtfReader, TextOfTheDocument) {
         {"{\\rtf1 \\bullet}", "\x95"},
         {"{\\rtf1 \\mac \\ansi \\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote}", "\x97\x96\x91\x92\x93\x94"},
         {"{\\rtf1 \\mac \\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote}", "\xD1\xD0\xD4\xD5\xD2\xD3"},
-        {"{\\rtf1 \\u233?}", "?"},
+        // A character named by \u comes in the content's charset (Windows
+        // Latin 1 here) in place of the characters written to fall back on:
+        // one unless \uc says otherwise, in its group; a group ends a fallback.
+        {"{\\rtf1 caf\\u233?}", "caf\xE9"},
+        {"{\\rtf1 \\u8220\"q\\u8221\" \\u8364? \\u8212-}", "\x93q\x94 \x80 \x97"},
+        {"{\\rtf1 \\u233\\'e9x}", "\xE9x"},
+        {"{\\rtf1 {\\uc2\\u233 ab}c\\u233?d}", "\xE9" "c\xE9" "d"},
+        {"{\\rtf1 \\uc0\\u233?}", "\xE9?"},
+        {"{\\rtf1 \\uc3\\u233 a{\\b b}}", "\xE9" "b"},
+        // Without the character in the charset the fallback stands; a character
+        // beyond 16 bits comes in two halves and falls back once.
+        {"{\\rtf1 \\u1046?\\u-10179?\\u-8704?}", "??"},
         {"{\\rtf1 a\\par b\\line c\\tab d\\cell e\\row f\\sect g}", "a\rb\rc\td\te\rf\rg"},
         // Line ends in the input are not text; an escaped one is a paragraph.
         {"{\\rtf1 a\r\nb\\\nc}", "ab\rc"},
@@ -127,6 +138,8 @@ TEST(RtfReader, CharacterAndParagraphFormatting) {
     const FormatCase cases[] = {
         {"{\\rtf1 x}", 0, 10, 0, 100},
         {"{\\rtf1 \\b x}", kFaceBold, 10, 0, 100},
+        // A toggle with a parameter other than 0 turns the face on, as RTF
+        // defines it and as word processors write it.
         {"{\\rtf1 \\b1 x}", kFaceBold, 10, 0, 100},
         {"{\\rtf1 \\b\\b0 x}", 0, 10, 0, 100},
         {"{\\rtf1 \\i\\ul\\strike x}", kFaceItalic | kFaceUnderline | kFaceStrike, 10, 0, 100},
@@ -252,6 +265,22 @@ TEST(RtfReader, PictureBetweenTheRunsAroundIt) {
     EXPECT_EQ(runs[1].style.classID, kClassPictureStyle);
     EXPECT_EQ(runs[1].style.PictSpace(), 5);
     EXPECT_EQ(runs[2].text, " def");
+
+    // A picture file as word processors write it keeps its own size: their
+    // \picw and \pich are in units of their own.
+    struct Blip {
+        const char* word;
+        int16_t type;
+    };
+    for (const Blip& blip : {Blip{"pngblip", int16_t(dtPNG)}, Blip{"jpegblip", int16_t(dtNull)}}) {
+        auto file = Runs(*ReadRtf(std::string("{\\rtf1 a{\\pict\\") + blip.word + "\\picw2646\\pich1000 89504e47}}"));
+        ASSERT_EQ(file.size(), 2u) << blip.word;
+        ASSERT_TRUE(file[1].hasObject) << blip.word;
+        EXPECT_EQ(file[1].object.dataType, blip.type) << blip.word;
+        EXPECT_EQ(file[1].object.width, 0) << blip.word;
+        EXPECT_EQ(file[1].object.height, 0) << blip.word;
+        EXPECT_EQ(file[1].objectData, "\x89PNG") << blip.word;
+    }
 
     CRtfPictDest crop(nullptr, nullptr);
     crop.HandleControl("piccropt", 200);
@@ -478,8 +507,9 @@ TEST(RtfReader, DocumentWrittenByPandoc) {
     ASSERT_FALSE(rtf.empty());
     auto exchange = ReadRtf(rtf);
     std::string text = Text(*exchange);
-    // Characters outside ASCII come as \u with a question mark to fall back on.
-    EXPECT_NE(text.find("Plain Bold Italic Under Strike x2 H2O caf? \"quoted\" - dash"), std::string::npos) << text;
+    // Characters outside ASCII come as \u, each with a character to fall back on.
+    EXPECT_NE(text.find("Plain Bold Italic Under Strike x2 H2O caf\xE9 \x93quoted\x94 \x97 dash"), std::string::npos)
+        << text;
     std::map<std::string, uint16_t> faces;
     int links = 0;
     for (const RunView& run : Runs(*exchange)) {

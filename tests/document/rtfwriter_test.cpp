@@ -9,6 +9,7 @@
 #include "document/bodyobjects.h"
 #include "document/rtftranslator.h"
 #include "foundation/handles.h"
+#include "framework/graphics/graphicsconv.h"
 #include "tests/document/rtf_fixture.h"
 
 using namespace rtftest;
@@ -251,6 +252,62 @@ TEST(RtfWriter, BookmarkAndPicture) {
     gif.dataType = dtQVGif;
     other.Object(gif, "GIF89a", "[Image]");
     EXPECT_NE(WriteRtf(other.Get()).find("[Image]"), std::string::npos);
+}
+
+// A picture whose type is not known (inserted without one, under a name
+// without suffix) is still written as a bitmap when its bytes are a PNG, a
+// JPEG or a BMP file, and reads back as a picture of its size.
+TEST(RtfWriter, APictureOfNoKnownTypeIsWrittenFromItsOwnBytes) {
+    static const char hex[] =
+        "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f14d0000001049444154789c63f8cfc000410c"
+        "70160041d205fb87f0b9480000000049454e44ae426082";
+    std::string png;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) png += char(std::stoi(std::string(hex + i, 2), nullptr, 16));
+    auto converted = [&](tTQGraphicsFormat to) {
+        TQHandle source = 0, made = 0;
+        TQPtrToHandle(png.data(), &source, uint32_t(png.size()));
+        std::string bytes;
+        if (TQGraphicsConvert(source, kTQGraphicsPNG, &made, to, nullptr) == 0 && made) {
+            bytes.assign(static_cast<const char*>(TQLock(made, nullptr)), TQGetHandleSize(made));
+            TQUnLock(made, 0);
+        }
+        TQDispose(&source);
+        TQDispose(&made);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    // A 3 x 2 red JPEG.
+    static const char jpegHex[] =
+        "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d"
+        "283a333d3c3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ffdb004301111212181518"
+        "2f1a1a2f63423842636363636363636363636363636363636363636363636363636363636363636363636363636363636363"
+        "6363636363636363ffc00011080002000303012200021101031101ffc4001500010100000000000000000000000000000005"
+        "ffc40014100100000000000000000000000000000000ffc4001501010100000000000000000000000000000506ffc4001411"
+        "0100000000000000000000000000000000ffda000c03010002110311003f008a00b5e3ffd9";
+    std::string jpeg;
+    for (size_t i = 0; jpegHex[i] && jpegHex[i + 1]; i += 2)
+        jpeg += char(std::stoi(std::string(jpegHex + i, 2), nullptr, 16));
+    const Case cases[] = {{"png", png}, {"jpeg", jpeg}, {"bmp", converted(kTQGraphicsBMP)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        DocBuilder doc;
+        doc.Text("x", DocBuilder::TextStyle(-1));
+        tCmpObjRec object;
+        object.classID = kClassBodyPicture;
+        object.dataType = dtNull;
+        doc.Object(object, c.bytes, "[Image:]");
+        const std::string rtf = WriteRtf(doc.Get());
+        EXPECT_EQ(rtf.find("[Image:]"), std::string::npos) << rtf;
+        auto runs = Runs(*ReadRtf(rtf));
+        ASSERT_EQ(runs.size(), 2u) << rtf;
+        EXPECT_EQ(runs[1].object.dataType, dtMSWDIB);
+        EXPECT_EQ(runs[1].object.width, 3);
+        EXPECT_EQ(runs[1].object.height, 2);
+    }
 }
 
 TEST(RtfWriter, HeaderTextTravelsBetweenItsMarkers) {

@@ -415,7 +415,9 @@ TEST_F(RtfPictureTest, APictureThatCannotBeReadLeavesItsText) {
     } cases[] = {
         {Bytes(png.begin(), png.begin() + 40), dtPNG, "cut.png"},
         {Bytes{'G', 'I', 'F', '8', '9', 'a'}, dtQVGif, "short.gif"},
-        {png, 0, "notes.txt"},  // no picture type, and a name that names none
+        // No picture type, a name that names none, and bytes of no picture
+        // format (a PNG there is written from its own bytes).
+        {Bytes{'j', 'u', 's', 't', ' ', 'n', 'o', 't', 'e', 's'}, 0, "notes.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

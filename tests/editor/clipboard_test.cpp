@@ -7,10 +7,14 @@
 #include <fstream>
 
 #include "document/docimage.h"
+#include "foundation/cfile.h"
 #include "framework/exchange/clipboard.h"
 #include "platform/clipboard.h"
 #include "platform/globalmem.h"
+#include "platform/paths.h"
+#include "tests/harness/form_harness.h"
 #include "tests/editor/edit_fixture.h"
+#include "tests/editor/picture_bytes.h"
 #include "tests/support/test_home.h"
 
 namespace edtest {
@@ -288,6 +292,119 @@ TEST_F(ClipboardPasteTest, ADroppedPictureGoesInAsAPicture) {
     TypesParcel pictureOnly({dtPNG}, png);
     EXPECT_EQ(pane->DragAction(3, 0, TQPoint{20, 10}, &pictureOnly), 0);
     EXPECT_EQ(Text(), "ab");
+}
+
+// The pictures of a pane, in the order of the text.
+std::vector<CBodyPicture*> Pictures(CDocEditPane* pane) {
+    std::vector<CBodyPicture*> pictures;
+    for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next)
+        if (r->object && r->object->ClassID() == kClassBodyPicture) pictures.push_back(static_cast<CBodyPicture*>(r->object));
+    return pictures;
+}
+
+// A picture copied out of one document and pasted into another arrives whole:
+// its bytes and an attachment name of its own, standing on its name text.
+TEST_F(ClipboardPasteTest, APictureCopiedIntoAnotherDocumentArrivesWithItsData) {
+    const std::string png = RedPng();
+    MakeEditPane("ab");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    TQHandle data = 0;
+    TQPtrToHandle(png.data(), &data, uint32_t(png.size()));
+    ASSERT_EQ(pane->InsertImage(&data, dtPNG, 0, 1), 1);
+    CDocParcel parcel;
+    ASSERT_EQ(pane->CopyToParcel(0, int32_t(pane->HowMuchData()), &parcel, kContentWithSource), 1);
+    win->Dispose();
+    win = nullptr;
+
+    MakeEditPane("xy");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    ASSERT_EQ(pane->PasteDocParcel(&parcel, kActionPaste, nullptr, 1, 0), 1);
+    const std::vector<CBodyPicture*> pictures = Pictures(pane);
+    ASSERT_EQ(pictures.size(), 1u) << Text();
+    int32_t type = 0;
+    EXPECT_EQ(ImageBytes(pictures[0]->GetImage(), &type), png);
+    EXPECT_EQ(type, dtPNG);
+    ASSERT_TRUE(pictures[0]->GetImage()->AttachName());
+    EXPECT_FALSE(pictures[0]->GetImage()->AttachName()->empty());
+    EXPECT_EQ(pane->ImageCount(), 1);
+    TQPoint size{};
+    EXPECT_TRUE(pictures[0]->GetImage()->GetSize(&size));
+    EXPECT_EQ(size.x, 3);
+    EXPECT_EQ(size.y, 2);
+}
+
+// RTF brings its pictures without text of their own: each goes in as a picture
+// on its name text, between the text around it, by every road RTF comes in.
+TEST_F(ClipboardPasteTest, PicturesInRtfArriveBetweenTheirText) {
+    std::string dib;
+    for (unsigned char b : Bitmap()) {
+        static const char digits[] = "0123456789abcdef";
+        dib += digits[b >> 4];
+        dib += digits[b & 15];
+    }
+    const std::string rtf = "{\\rtf1 abc{\\pict\\dibitmap0\\picw2\\pich2 " + dib + "} def}";
+    for (const char* road : {"pasted", "put on the clipboard"}) {
+        SCOPED_TRACE(road);
+        MakeEditPane();
+        if (std::string(road) == "pasted") {
+            CDocParcel parcel;
+            TQHandle h = 0;
+            TQPtrToHandle(rtf.data(), &h, uint32_t(rtf.size()));
+            ASSERT_TRUE(parcel.SetData(&h, dtRTF, 1252));
+            ASSERT_EQ(pane->PasteDocParcel(&parcel, kActionPaste, nullptr, 1, 0), 1);
+        } else {
+            Put(RegisterClipboardFormatA("Rich Text Format"), rtf);
+            pane->Paste(0, dtRTF, 0);
+        }
+        const std::vector<CBodyPicture*> pictures = Pictures(pane);
+        ASSERT_EQ(pictures.size(), 1u) << Text();
+        const std::string text = Text();
+        EXPECT_EQ(text.substr(0, 3), "abc");
+        EXPECT_GT(text.size(), 7u) << "the picture stands on text of its own";
+        EXPECT_EQ(text.substr(text.size() - 4), " def");
+        int32_t type = 0;
+        EXPECT_EQ(ImageBytes(pictures[0]->GetImage(), &type).size(), dib.size() / 2);
+        TQPoint size{};
+        EXPECT_TRUE(pictures[0]->GetImage()->GetSize(&size));
+        EXPECT_EQ(size.x, 2) << "the picture can be shown";
+        pane->Undo();
+        EXPECT_EQ(Text(), "");
+        win->Dispose();
+        win = nullptr;
+        QvResetClipboard();
+    }
+}
+
+// A document pandoc wrote, with accented letters, typographic quotes and a
+// PNG, inserted as a file: all of it arrives.
+TEST_F(ClipboardPasteTest, AnRtfFileFromPandocOpensWithItsPictureAndItsAccents) {
+    qvharness::ScopedProgramResources program;
+    const std::string dir = Dir();
+    std::ofstream(dir + "/red.png", std::ios::binary) << RedPng();
+    std::ofstream(dir + "/doc.md") << "caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D ![](red.png) end\n";
+    int status = -1;
+    const std::string out =
+        CommandOutput("cd '" + dir + "' && pandoc -s -f markdown -t rtf doc.md -o doc.rtf 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    std::string path;
+    ASSERT_TRUE(QvPathFromNative(dir + "/doc.rtf", path));
+    MakeEditPane();
+    CFile* file = CFile::NewDiskFile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->IByPath(path.c_str()), 0);
+    EXPECT_EQ(pane->InsertImage(file, 0, 1), 1);
+    file->Dispose();
+    const std::string text = Text();
+    EXPECT_NE(text.find("caf\xE9 \x93quoted\x94 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" end"), std::string::npos) << text;
+    const std::vector<CBodyPicture*> pictures = Pictures(pane);
+    ASSERT_EQ(pictures.size(), 1u) << text;
+    int32_t type = 0;
+    EXPECT_EQ(ImageBytes(pictures[0]->GetImage(), &type), RedPng());
+    TQPoint size{};
+    EXPECT_TRUE(pictures[0]->GetImage()->GetSize(&size));
+    EXPECT_EQ(size.x, 3);
+    EXPECT_EQ(size.y, 2);
 }
 
 TEST_F(ClipboardPasteTest, ATextTypeAskedAsBackgroundPastesAsText) {

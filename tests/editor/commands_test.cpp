@@ -111,8 +111,11 @@ TEST_F(CommandsTest, MakeLinkIsOffWhenTheSelectionHoldsALinkAndUndoIsLabelled) {
     EXPECT_EQ(pane->DoCommand(31), 1);  // Bold
     RecordingMenuBar& bar = Menus();
     EXPECT_TRUE(bar.On(16));
-    EXPECT_NE(bar.labels[16].find("Formatting"), std::string::npos) << "[" << bar.labels[16] << "]";
+    // The menu text and the action's name stand apart, as the user reads them.
+    EXPECT_EQ(bar.labels[16], "&Undo Formatting");
     EXPECT_TRUE(bar.checked.count(31));
+    pane->Undo();
+    EXPECT_EQ(Menus().labels[17], "&Redo Formatting");
 }
 
 // ---- Style commands ----

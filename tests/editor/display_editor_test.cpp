@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "document/docimage.h"
 #include "document/textmeasure.h"
 #include "editor/doceditpane.h"
 #include "framework/exchange/clipboard.h"
@@ -25,7 +26,10 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "platform/wingdi.h"
+#include "foundation/handles.h"
+#include "tests/editor/picture_bytes.h"
 #include "tests/harness/recording_app.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 
@@ -243,8 +247,137 @@ protected:
         if (!s.empty()) pane->GetTextObject()->CopyTextBlock(s.data(), 0, int32_t(s.size()));
         return s;
     }
+    // What another program reads from the desktop's clipboard as `type`; xclip
+    // asks while the program serves it from its loop. "<failed>" when it could not.
+    std::string Read(const std::string& type) {
+        const std::string out = qvtest::Home() + "/xclip-read", done = out + ".done";
+        std::remove(done.c_str());
+        const std::string cmd = "(timeout 10 xclip -o -selection clipboard -t '" + type + "' > '" + out +
+                                "' 2>/dev/null; echo $? > '" + done + "') &";
+        if (std::system(cmd.c_str()) != 0) return "<failed>";
+        if (!qvtest::RunMessagesUntil([&] { return access(done.c_str(), F_OK) == 0; }, 10000)) return "<failed>";
+        qvtest::RunMessages(50);
+        std::ifstream status(done);
+        std::string code;
+        std::getline(status, code);
+        if (code != "0") return "<failed>";
+        std::ifstream f(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // Another program puts the file on the desktop's clipboard as `type` alone.
+    void Offer(const std::string& file, const std::string& type) {
+        ASSERT_EQ(std::system(("xclip -i -loops 500 -selection clipboard -t '" + type + "' '" + file +
+                               "' >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(std::system(("for i in $(seq 50); do xclip -o -selection clipboard -t '" + type +
+                               "' 2>/dev/null | cmp -s - '" + file + "' && exit 0; sleep 0.1; done; exit 1")
+                                  .c_str()),
+                  0)
+            << "xclip does not serve the " << type;
+    }
+    std::string Saved(const std::string& name, const std::string& bytes) {
+        const std::string path = qvtest::Home() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::vector<CBodyPicture*> Pictures() {
+        std::vector<CBodyPicture*> pictures;
+        for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next)
+            if (r->object && r->object->ClassID() == kClassBodyPicture)
+                pictures.push_back(static_cast<CBodyPicture*>(r->object));
+        return pictures;
+    }
     std::unique_ptr<CParcelClipboard> clip;
 };
+
+// Styled text copied in the pane reaches a word processor as RTF, and a
+// picture copied there reaches an image program as a PNG.
+TEST_F(DisplayEditorClipboard, StyledTextAndAPictureCopiedInThePaneReachOtherPrograms) {
+    const std::string why = session_.Open({"xclip", "pandoc", "identify"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("plain bold end");
+    Start();
+    pane->SetSelection(6, 10);
+    ASSERT_EQ(pane->DoCommand(31), 1);  // Bold
+    pane->SelectAll();
+    pane->Copy();
+    const std::string targets = Read("TARGETS");
+    for (const char* type : {"text/rtf", "text/richtext", "UTF8_STRING", "text/plain"})
+        EXPECT_NE(targets.find(type), std::string::npos) << type << " in " << targets;
+    const std::string rtf = Read("text/rtf");
+    ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+    int status = -1;
+    const std::string native = qvtest::CommandOutput("pandoc -f rtf -t native '" + Saved("copied.rtf", rtf) + "'", &status);
+    ASSERT_EQ(status, 0) << native;
+    EXPECT_NE(native.find("Strong [ Str \"bold\" ]"), std::string::npos) << native;
+    EXPECT_EQ(Read("UTF8_STRING"), "plain bold end");
+
+    // A picture alone.
+    pane->SetSelect(14, 14, 0, 0, 0);
+    TQHandle data = 0;
+    const std::string png = edtest::RedPng();
+    TQPtrToHandle(png.data(), &data, uint32_t(png.size()));
+    ASSERT_EQ(pane->InsertImage(&data, dtPNG, 0, 1), 1);
+    int32_t at = 0, length = 0;
+    for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; at += r->length, r = r->next)
+        if (r->object && r->object->ClassID() == kClassBodyPicture) {
+            length = r->length;
+            break;
+        }
+    ASSERT_GT(length, 0);
+    pane->SetSelection(at, at + length);
+    pane->Copy();
+    const std::string pictureTargets = Read("TARGETS");
+    EXPECT_NE(pictureTargets.find("image/png"), std::string::npos) << pictureTargets;
+    const std::string copied = Read("image/png");
+    EXPECT_EQ(copied, png);
+    const std::string seen =
+        qvtest::CommandOutput("identify -format '%m %w %h' '" + Saved("copied.png", copied) + "'", &status);
+    EXPECT_EQ(seen, "PNG 3 2");
+}
+
+// What a word processor or an image program put on the desktop's clipboard
+// pastes in: RTF with its faces, accents and picture, a PNG and a JPEG.
+TEST_F(DisplayEditorClipboard, StyledTextAndPicturesOfAnotherProgramPasteIn) {
+    const std::string why = session_.Open({"xclip", "pandoc", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("");
+    Start();
+    const std::string dir = qvtest::Home();
+    Saved("red.png", edtest::RedPng());
+    Saved("doc.md", "caf\xC3\xA9 **bold** ![](red.png)\n");
+    int status = -1;
+    const std::string made =
+        qvtest::CommandOutput("cd '" + dir + "' && pandoc -s -f markdown -t rtf doc.md -o doc.rtf 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    Offer(dir + "/doc.rtf", "text/rtf");
+    pane->Paste();
+    const std::string text = PaneText();
+    EXPECT_NE(text.find("caf\xE9 bold"), std::string::npos) << text;
+    ASSERT_EQ(Pictures().size(), 1u) << text;
+    TQPoint size{};
+    EXPECT_TRUE(Pictures()[0]->GetImage()->GetSize(&size));
+    EXPECT_EQ(size.x, 3);
+    EXPECT_EQ(size.y, 2);
+    const size_t bold = text.find("bold");
+    ASSERT_NE(bold, std::string::npos);
+    EXPECT_EQ(pane->NearestTextStyle(int32_t(bold) + 1, 1)->face & 1, 1);
+
+    Offer(dir + "/red.png", "image/png");
+    pane->Paste();
+    EXPECT_EQ(Pictures().size(), 2u) << PaneText();
+
+    ASSERT_EQ(std::system(("convert -size 4x5 xc:blue '" + dir + "/blue.jpg'").c_str()), 0);
+    Offer(dir + "/blue.jpg", "image/jpeg");
+    pane->Paste();
+    const std::vector<CBodyPicture*> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 3u) << PaneText();
+    bool jpeg = false;
+    for (CBodyPicture* p : pictures)
+        if (p->GetImage() && p->GetImage()->GetSize(&size) && size.x == 4 && size.y == 5) jpeg = true;
+    EXPECT_TRUE(jpeg) << "the photograph came in as a picture of its size";
+}
 
 TEST_F(DisplayEditorClipboard, TextAnotherProgramCopiedPastesInAndShows) {
     const std::string why = session_.Open({"xclip", "import"});

@@ -202,6 +202,8 @@ TEST_F(ImagesTest, AFileChosenInTheOpenDialogComesInAsAPictureOrAsText) {
             EXPECT_EQ(HandleBytes(data), pictureBytes);
             EXPECT_EQ(type, dtPNG) << "the kind comes from the name's suffix";
             TQDispose(&data);
+            ASSERT_TRUE(picture->GetImage()->AttachName());
+            EXPECT_EQ(*picture->GetImage()->AttachName(), "photo.png") << "attached under the file's own name";
         }
         if (c.result) {
             pane->Undo();

@@ -195,6 +195,11 @@ TEST_F(InsertDeleteTest, PastedWordsGetOneSpaceWhereOneSideIsGlued) {
         {"hello world", 2, "abc", "heabcllo world"},    // inside a word: none
         {"hello  world", 6, " abc", "hello abc world"}, // a leading space after a space: one goes
         {"hello world", 6, "abc", "hello abc world"},   // before a word: one space after
+        // At the end of the text: the end counts as a space, and so does the
+        // text's last byte when the insertion ends just before it.
+        {"hello", 5, "abc", "hello abc"},
+        {"hellox", 5, "abc", "hello abcx"},
+        {"hello ", 6, " abc", "hello abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.at) + " " + c.word);

@@ -52,8 +52,13 @@ TEST_F(PasteSpecial, StyledTextIsFollowedByQuotedTextAndTextTypesDisableTheBackg
     EXPECT_EQ(form->Type(1), kPasteQuotedType);
     EXPECT_NE(form->Type(2), 0);
     bool plain = false;
-    for (int row = 2; row < form->RowCount(); ++row) plain = plain || form->Type(row) == dtText;
+    int plainRows = 0;
+    for (int row = 2; row < form->RowCount(); ++row) {
+        plain = plain || form->Type(row) == dtText;
+        plainRows += form->Type(row) == dtText || form->Type(row) == dtPCText;
+    }
     EXPECT_TRUE(plain) << "the plain type comes after";
+    EXPECT_EQ(plainRows, 1) << "both kinds of plain text read \"Plain Text\": one row";
     EXPECT_EQ(form->SelectedType(), dtTQStyledText) << "the first row is selected";
     CBox* background = form->GetBoxPtr(kPasteBackgroundField);
     ASSERT_NE(background, nullptr);

@@ -828,3 +828,25 @@ TEST_F(SpellFormInput, TypingAReplacementMakesReplaceTheDefaultAndReturnReplaces
 }
 
 }  // namespace
+
+namespace {
+
+// The characters words are made of when the spelling is checked: letters and
+// digits of Windows Latin 1 and the apostrophes, and none of the signs next to
+// them (the edges of every range in both directions).
+TEST(SpellWordCharacters, LettersDigitsAndApostrophesMakeWordsAndTheSignsBesideThemDoNot) {
+    const struct {
+        uint8_t byte;
+        bool inWord;
+    } cases[] = {
+        {'\'', true},  {'&', false},  {'(', false}, {'0', true},  {'9', true},  {'/', false}, {':', false},
+        {'A', true},   {'Z', true},   {'@', false}, {'[', false}, {'a', true},  {'z', true},  {'`', false},
+        {'{', false},  {0x8A, true},  {0x89, false}, {0x8B, false}, {0x8C, true}, {0x8D, false}, {0x92, true},
+        {0x91, false}, {0x93, false}, {0x9A, true},  {0x99, false}, {0x9B, false}, {0x9C, true}, {0x9D, false},
+        {0x9F, true},  {0x9E, false}, {0xA0, false}, {0xC0, true},  {0xBF, false}, {0xD6, true}, {0xD7, false},
+        {0xD8, true},  {0xF6, true},  {0xF7, false}, {0xF8, true},  {0xFF, true},  {' ', false}, {'-', false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CDocEditPane::IsSpellWordChar(c.byte), c.inWord) << int(c.byte);
+}
+
+}  // namespace

@@ -10,11 +10,14 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
+#include "tests/support/test_home.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -250,6 +253,83 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     // Nothing went to the private download folder.
     EXPECT_TRUE(qvtest::CommandOutput("ls '" + shown.home.Path() + "/tmp/qvctemp' 2>/dev/null").find("file1.txt") ==
                 std::string::npos);
+
+    ExpectAttachmentsCleanExit(shown);
+}
+
+// The number of pure red pixels window `window` shows.
+long RedPixels(const std::string& window, const std::string& file) {
+    if (std::system(("import -window " + window + " '" + file + "' 2>/dev/null").c_str()) != 0) return -1;
+    const std::string n = qvtest::CommandOutput("convert '" + file +
+                                                "' -fill black +opaque red -fill white -opaque red "
+                                                "-format '%[fx:round(mean*w*h)]' info: 2>/dev/null");
+    return n.empty() ? -1 : std::atol(n.c_str());
+}
+
+// A picture another program copied, pasted into a new message, copied there
+// and pasted into a second new message: the second message shows it and
+// carries it as an attachment of its own, whole.
+TEST(DisplayMessageAttachments, APictureCopiedFromOneNewMessageIntoAnotherShowsThereAndIsItsAttachment) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xclip", "convert", "import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string png = qvtest::Home() + "/red.png";
+    ASSERT_EQ(std::system(("convert -size 60x40 xc:red '" + png + "'").c_str()), 0);
+    ShownDesktop shown;
+    std::string world = kWorldStart;
+    world.replace(world.find("password=Secret"), 15, "password=Secret privileges=0x40");
+    why = shown.Start(world);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    // A new message, its body clicked into, and the picture pasted there.
+    auto newMessage = [&](int* draft) {
+        const std::vector<std::string> before = VisibleWindows();
+        const size_t seen = peer.Text().size();
+        Xdo("windowfocus --sync " + shown.window);
+        Xdo("key ctrl+n");
+        std::string window;
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::string t = peer.Text();
+            const size_t at = t.find("compose obj=", seen);
+            if (at == std::string::npos || t.find(" opened", at) == std::string::npos) return false;
+            *draft = std::atoi(t.c_str() + at + 12);
+            return true;
+        })) << peer.Text();
+        window = SettleNewWindow(before);
+        EXPECT_FALSE(window.empty());
+        const Geometry g = GeometryOf(window);
+        Xdo("mousemove " + Pt(g.x + g.w / 2, g.y + g.h - 60) + " click 1");
+        SettleUnderPointer();
+        return window;
+    };
+    int first = -1, second = -1;
+    const std::string one = newMessage(&first);
+    ASSERT_FALSE(one.empty());
+    ASSERT_EQ(std::system(("xclip -i -loops 500 -selection clipboard -t image/png '" + png + "' >/dev/null 2>&1").c_str()),
+              0);
+    Xdo("key ctrl+v");
+    ASSERT_TRUE(peer.WaitFor("attachment obj=" + std::to_string(first) + " index=0")) << peer.Text();
+    Settle(one);
+    Xdo("key ctrl+a");
+    Xdo("key ctrl+c");
+    Settle(one);
+    const std::string t = peer.Text();
+    const size_t at = t.find("attachment obj=" + std::to_string(first) + " index=0");
+    const size_t bytes = t.find(" bytes=", at);
+    ASSERT_NE(bytes, std::string::npos) << t;
+    const std::string whole = t.substr(bytes, t.find('\n', bytes) - bytes);  // " bytes=N sha256=X"
+
+    const std::string two = newMessage(&second);
+    ASSERT_FALSE(two.empty());
+    ASSERT_NE(first, second);
+    Xdo("key ctrl+v");
+    ASSERT_TRUE(peer.WaitFor("attachment obj=" + std::to_string(second) + " index=0")) << peer.Text();
+    const std::string after = peer.Text();
+    const size_t line = after.find("attachment obj=" + std::to_string(second) + " index=0");
+    EXPECT_EQ(after.substr(after.find(" bytes=", line), whole.size()), whole) << after;
+    Settle(two);
+    // The picture shows in the second message (not an empty box).
+    EXPECT_GE(RedPixels(two, qvtest::Home() + "/second.png"), 60 * 40 / 2);
 
     ExpectAttachmentsCleanExit(shown);
 }

@@ -88,6 +88,54 @@ TEST_F(PictureUploads, APictureInTheBodyArrivesWholeAsAnAttachmentOfTheMessage) 
     EXPECT_NE(message->GetBody()->GetPane()->FirstImage(), nullptr);
 }
 
+// A picture copied out of one new message and pasted into a second arrives
+// there whole, as an attachment of the second message.
+TEST_F(PictureUploads, APictureCopiedIntoAnotherMessageArrivesAsItsAttachment) {
+    const std::string png = NoisePng(40);
+    ASSERT_FALSE(png.empty());
+    const std::string name = Insert(png);
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(Saw("attachment obj=" + std::to_string(draft) + " index=0")) << session.peer.Text();
+    CDocEditPane* first = message->GetBody()->GetPane();
+    first->SelectAll();
+    first->Copy();
+
+    CMessage* const firstMessage = message;
+    session.app->DoCommand(kCmdNewMessage);
+    CMessage* second = nullptr;
+    ASSERT_TRUE(session.PassUntil([&] {
+        CQVConnObject* conn = LoggedInClient();
+        if (conn)
+            conn->EnumCQVServObjects([&](CQVServObject* obj) {
+                auto* m = dynamic_cast<CMessage*>(obj);
+                if (m && m != firstMessage && m->GetBody() && m->GetBody()->GetPane()) second = m;
+                return second ? 1 : 0;
+            });
+        return second != nullptr;
+    })) << session.peer.Text();
+    std::smatch m;
+    const std::string before = session.peer.Text();
+    ASSERT_TRUE(std::regex_search(before.cbegin() + long(before.find("compose obj=" + std::to_string(draft))) + 1,
+                                  before.cend(), m, std::regex("compose obj=([0-9]+) opened")))
+        << before;
+    const int secondDraft = std::stoi(m[1]);
+    CDocEditPane* pane = second->GetBody()->GetPane();
+    pane->Paste();
+    ASSERT_NE(pane->FirstImage(), nullptr) << "the picture is in the second message";
+    TQHandle data = 0;
+    int32_t type = 0;
+    uint32_t fileType = 0;
+    ASSERT_EQ(pane->FirstImage()->GetData(&data, &type, &fileType), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(TQLock(data, nullptr)), TQGetHandleSize(data)), png);
+    TQUnLock(data, 0);
+    TQDispose(&data);
+    const std::string pasted = pane->FirstImage()->AttachName().value_or("");
+    ASSERT_FALSE(pasted.empty());
+    EXPECT_TRUE(Saw("attachment obj=" + std::to_string(secondDraft) + " index=0 name=" + pasted + " bytes=" +
+                    std::to_string(png.size()) + " sha256=" + xfrtest::Sha256OfBytes(png)))
+        << session.peer.Text();
+}
+
 TEST_F(PictureUploads, AnUploadStoppedPartWayTellsTheServerAndTakesThePictureOutOfTheBody) {
     const std::string png = NoisePng(400);
     ASSERT_GT(png.size(), 100000u);

@@ -23,6 +23,7 @@
 #include "platform/clipboard.h"
 #include "platform/dragdrop.h"
 #include "platform/globalmem.h"
+#include "platform/xclipboard.h"
 #include "platform/xdnd.h"
 #include "tests/platform/win_fixture.h"
 #include "tests/support/display_session.h"
@@ -170,6 +171,76 @@ TEST(DragOutData, TextWithoutURLsIsPlainUtf8AndNothingElse) {
     QvXdndDrag drag(empty, DROPEFFECT_COPY);
     EXPECT_FALSE(drag.Active());
     empty->Release();
+}
+
+// Styled text and a picture go to a word processor or an image program as the
+// types they know, each file without the zero its block carries after it.
+TEST(DragOutData, StyledTextAndPicturesAreOfferedAsRtfPngAndJpeg) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "chunks" + std::string("IEND\xAE\x42\x60\x82", 8);
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "scan" + std::string("\xFF\xD9", 2);
+    auto* data = new Blocks();
+    data->blocks[{CF_TEXT, 0}] = "bold";
+    data->blocks[{RegisterClipboardFormatA("Rich Text Format"), 0}] = "{\\rtf1 {\\b bold}}";
+    data->blocks[{RegisterClipboardFormatA("Portable Network Graphics"), 0}] = png;
+    data->blocks[{RegisterClipboardFormatA("JFIF"), 0}] = jpeg;
+    EXPECT_EQ(QvDragOutTypes(data),
+              (std::vector<std::string>{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "text/rtf",
+                                        "text/richtext", "application/rtf", "image/png", "image/jpeg"}));
+    const struct {
+        const char* type;
+        std::string bytes;
+    } cases[] = {
+        {"text/rtf", "{\\rtf1 {\\b bold}}"},
+        {"application/rtf", "{\\rtf1 {\\b bold}}"},
+        {"image/png", png},
+        {"image/jpeg", jpeg},
+        {"UTF8_STRING", "bold"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BytesOf(data, c.type), c.bytes) << c.type;
+    data->Release();
+}
+
+// The clipboard's formats as the files other programs read, and back: text in
+// UTF-8 with LF line ends, RTF without the zero after it, a bitmap with the
+// file header a BMP file has.
+TEST(XClipboardTypes, FormatsBecomeTheBytesOtherProgramsReadAndBack) {
+    // A 2 x 2 bitmap of 24 bits: the info header, then two rows of 8 bytes.
+    std::string dib(40 + 16, '\x80');
+    const uint8_t info[40] = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
+    std::memcpy(dib.data(), info, sizeof info);
+    std::string bmp;
+    ASSERT_TRUE(QvXClipboardToType(CF_DIB, "image/bmp", dib, &bmp));
+    ASSERT_EQ(bmp.size(), 14 + dib.size());
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(uint8_t(bmp[2]), 14 + 56);  // the file's size
+    EXPECT_EQ(uint8_t(bmp[10]), 14 + 40);  // where the pixels start
+    EXPECT_EQ(bmp.substr(14), dib);
+    std::string back;
+    ASSERT_TRUE(QvXClipboardFromType("image/bmp", bmp, &back));
+    EXPECT_EQ(back, dib);
+
+    const UINT rtf = RegisterClipboardFormatA("Rich Text Format");
+    const std::string png = std::string("\x89PNG....IEND", 12) + std::string("\xAE\x42\x60\x82", 4);
+    const struct {
+        UINT format;
+        const char* type;
+        std::string block, bytes, again;
+    } cases[] = {
+        {CF_TEXT, "UTF8_STRING", std::string("Caf\xE9\r\nzwei\0", 11), "Caf\xC3\xA9\nzwei",
+         std::string("Caf\xE9\r\nzwei\0", 11)},
+        {rtf, "text/rtf", std::string("{\\rtf1 x}\0", 10), "{\\rtf1 x}", std::string("{\\rtf1 x}\0", 10)},
+        {RegisterClipboardFormatA("Portable Network Graphics"), "image/png", png + std::string(1, '\0'), png, png},
+    };
+    for (const auto& c : cases) {
+        std::string bytes, block;
+        EXPECT_TRUE(QvXClipboardToType(c.format, c.type, c.block, &bytes)) << c.type;
+        EXPECT_EQ(bytes, c.bytes) << c.type;
+        EXPECT_TRUE(QvXClipboardFromType(c.type, c.bytes, &block)) << c.type;
+        EXPECT_EQ(block, c.again) << c.type;
+        EXPECT_EQ(QvXClipboardFormatOf(c.type), c.format) << c.type;
+    }
+    EXPECT_EQ(QvXClipboardFormatOf("text/html"), 0u);
+    EXPECT_TRUE(QvXClipboardTypes(RegisterClipboardFormatA("Quenvar Parcel Format")).empty());
 }
 
 TEST(DragOutData, AShortcutsContentsAreItsTextBeforeAnyDownload) {
