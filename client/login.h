@@ -106,6 +106,7 @@ private:
     void LogIn(long cmd);
 
     std::string fURL;
+    bool fAutomatic = false;  // the next connect is the document's automatic login
 };
 
 // The location field's choices: the non-empty recently used names (local

@@ -23,12 +23,17 @@ std::set<std::string>& AllowedThisRun() {
     return servers;
 }
 
-// The server as the connection's settings name it, in lower case.
+// The address the connection's link really reaches, in lower case: the
+// server and port, after the proxy when there is one. A document naming the
+// user's server with a port or proxy of its own is another place.
 std::string ServerOf(const CQVConnObject* conn) {
     if (!conn) return "";
-    unsigned char value[256];
-    ZOVGetKWParm("SERVER", conn->GetSettingsText().c_str(), value, 255);
-    std::string server = PtoCString(value);
+    const tCfgRec cfg{conn->GetConnText().c_str(), conn->GetSettingsText().c_str(), nullptr, nullptr, nullptr};
+    const tLinkDestination where = ZOVLinkDestination(conn->GetConnType(), &cfg);
+    if (where.host.empty()) return "";
+    std::string server = where.host;
+    if (where.port) server += ":" + std::to_string(where.port);
+    if (!where.proxyHost.empty()) server = where.proxyHost + ":" + std::to_string(where.proxyPort) + "@" + server;
     for (char& c : server) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return server;
 }
@@ -37,7 +42,7 @@ std::string ServerOf(const CQVConnObject* conn) {
 bool UsableAsKey(const std::string& server) {
     if (server.empty()) return false;
     for (char c : server) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' || c == '@';
         if (!ok) return false;
     }
     return true;

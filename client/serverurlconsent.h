@@ -3,8 +3,9 @@
 // URL is only shown until the user allows it: a question names the address (and
 // the server), and a second question offers to stop asking for that server. The
 // servers the user stopped asking for are kept in the program's INI file, under
-// the server as the user's settings name it (never a name the server gives
-// itself).
+// the address and port the link really reaches, after its proxy when it has one
+// (never a name the server gives itself, nor the server name alone, which a
+// document could pair with a port or proxy of its own).
 #pragma once
 
 #include <string>

@@ -37,8 +37,9 @@ const char kServerurlDisplayWorld[] =
     "url name=\"News Page\" address=http://www.example.com/news\n"
     "url name=\"Mail Files\" address=mailto:ann@example.com?attach=/etc/passwd&subject=Hi&deletefile=1\n";
 
-const char kQuestion[] = "[message box] Quenvar: The server \"127.0.0.1\" asks to open this address:";
-const char kAgain[] = "[message box] Quenvar: Don't ask again for the server \"127.0.0.1\"?";
+// The server is named by the address and port the link really reaches.
+const char kQuestion[] = "[message box] Quenvar: The server \"127.0.0.1:";
+const char kAgain[] = "[message box] Quenvar: Don't ask again for the server \"127.0.0.1:";
 
 
 class DisplayServerURLs : public ::testing::Test {
@@ -100,6 +101,9 @@ TEST_F(DisplayServerURLs, RowsThatOpenThemselvesLaunchNothingAndAsk) {
     // The server sent the first address; it is shown, and nothing was launched.
     ASSERT_TRUE(peer.WaitFor("url obj=")) << peer.Text();
     ASSERT_TRUE(Asked(kQuestion, 1)) << client->ErrText();
+    EXPECT_NE(client->ErrText().find(kQuestion + std::to_string(peer.Port()) + "\" asks to open this address:"),
+              std::string::npos)
+        << client->ErrText();
     EXPECT_NE(client->ErrText().find("http://www.example.com/news"), std::string::npos) << client->ErrText();
     EXPECT_EQ(Launched(), "");
 
@@ -138,7 +142,8 @@ TEST_F(DisplayServerURLs, AnAllowedServerIsNotAskedAgainAndAMailtoKeepsOnlyItsHe
     EXPECT_EQ(Launched(), "http://www.example.com/news\nmailto:ann@example.com?subject=Hi\n");
     EXPECT_EQ(Count(client->ErrText(), kQuestion), 1u) << client->ErrText();
     // The answer is kept for the server.
-    EXPECT_NE(ReadFile(home.Path() + "/QVIC.INI").find("127.0.0.1=1"), std::string::npos)
+    EXPECT_NE(ReadFile(home.Path() + "/QVIC.INI").find("127.0.0.1:" + std::to_string(peer.Port()) + "=1"),
+              std::string::npos)
         << ReadFile(home.Path() + "/QVIC.INI");
 }
 
