@@ -176,14 +176,39 @@ TEST_F(MailShim, TheFirstFileReachesTheClientAsAPrivateCopy) {
 }
 
 TEST_F(MailShim, MessagesWithoutACopySendAnEmptyMailText) {
-    ServeURLs(4);
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"mapi-send-null"}, {"mapi-send"}, {"mapi-send", source, "-"}, {"cmc-send", "1000"}}) {
+    ServeURLs(3);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"mapi-send-null"}, {"mapi-send"}, {"cmc-send", "1000"}}) {
         SendResult s = Send(args);
         EXPECT_EQ(s.result, "0") << args[0] << " " << s.out;
     }
-    EXPECT_EQ(Dropped(), std::vector<std::string>(4, "mailto:?"));
+    EXPECT_EQ(Dropped(), std::vector<std::string>(3, "mailto:?"));
     EXPECT_TRUE(FolderNames(spool).empty());
+}
+
+TEST_F(MailShim, AnAttachmentWithoutANameIsCheckedAndCopiedUnderItsPathsName) {
+    // Both interfaces allow a file without a name ("-" is none): its path is
+    // checked and copied like any other.
+    const std::string fifo = home + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = home + "/missing.txt";
+    struct Case {
+        std::vector<std::string> args;
+        const char* result;
+    } cases[] = {
+        {{"mapi-send", source, "-"}, "0"},
+        {{"cmc-send", "1000", source, ""}, "0"},
+        {{"mapi-send", fifo, ""}, "80004005"},
+        {{"mapi-send", missing, "-"}, "80004005"},
+        {{"cmc-send", "1000", fifo, "-"}, "15"},
+        {{"cmc-send", "1000", missing, ""}, "15"},
+    };
+    ServeURLs(2);
+    for (const Case& c : cases) EXPECT_EQ(Send(c.args).result, c.result) << c.args[0] << " " << c.args[c.args.size() - 2];
+    EXPECT_EQ(Dropped(), (std::vector<std::string>{"mailto:?deletefile=1&attach=" + spool + "/source.bin",
+                                                   "mailto:?deletefile=1&attach=" + spool + "/source-2.bin"}));
+    EXPECT_EQ(FolderNames(spool), (std::vector<std::string>{"source-2.bin", "source.bin"}));
+    EXPECT_EQ(ReadFile(spool + "/source.bin"), sourceBytes);
 }
 
 TEST_F(MailShim, CopyNamesNeverLeaveTheSpoolFolderOrSplitTheMailText) {
@@ -196,7 +221,7 @@ TEST_F(MailShim, CopyNamesNeverLeaveTheSpoolFolderOrSplitTheMailText) {
         {"../../qvclient", "qvclient"},
         {"..\\..\\Plugins\\x.so", "x.so"},
         {"..", "attachment"},
-        {"", "attachment-2"},
+        {"", "source.bin"},  // no name: the path's
         {"x&attach=~&deletefile=1", "x_attach_~_deletefile_1"},
         {"a \"b\"?c#d%e+f;g.txt", "a__b__c_d_e_f_g.txt"},
         {"taken.txt", "taken-2.txt"},
