@@ -190,6 +190,11 @@ void ExecuteLocationField(CForm* form, bool complete, bool tryCurrent) {
 // ---------------------------------------------------------------------------
 // The form.
 
+CLoginForm::~CLoginForm() {
+    QvSecretFree(fDigest, sizeof fDigest);
+    QvSecretFree(fPassword, sizeof fPassword);
+}
+
 void CLoginForm::FormCreated() {
     CForm::FormCreated();
     CreateEnumList(this);

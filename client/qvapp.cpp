@@ -140,6 +140,8 @@ CQVApp::~CQVApp() {
     explicit_bzero(fDigest, sizeof fDigest);
     if (gpSettingsFile) gpSettingsFile->Dispose();
     gpSettingsFile = nullptr;
+    QvSecretFree(fPassword, sizeof fPassword);
+    QvSecretFree(fDigest, sizeof fDigest);
     if (gQVApp == this) gQVApp = nullptr;
     CQVConnObject::SetPriorityHook(nullptr);
     gSystemPriority = 0;

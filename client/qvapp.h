@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/secretmemory.h"
 #include "client/mailshim.h"
 #include "framework/windows/toolbar.h"
 
@@ -266,8 +267,9 @@ private:
     std::string fStartURL;
     long fLastSanity = 0;
     unsigned char fUserID[16] = {};
-    unsigned char fPassword[13] = {};
-    unsigned char fDigest[35] = {};
+    // Secrets: on pages left out of core dumps, wiped when the program ends.
+    unsigned char (&fPassword)[13] = QvSecretArray<13>();
+    unsigned char (&fDigest)[35] = QvSecretArray<35>();
     std::string fTicket;
     // A mail text waiting for the home server's login.
     tPendingMailTo fMailToName;
