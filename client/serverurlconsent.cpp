@@ -38,6 +38,12 @@ std::string ServerOf(const CQVConnObject* conn) {
     return server;
 }
 
+// Connections (by link) for which the user said no to every address.
+std::set<uint32_t>& RefusedForLogin() {
+    static std::set<uint32_t> links;
+    return links;
+}
+
 // Whether the name can stand as a key of the INI file.
 bool UsableAsKey(const std::string& server) {
     if (server.empty()) return false;
@@ -74,9 +80,21 @@ bool ServerMayOpenURL(const CQVConnObject* conn, const std::string& url) {
     const std::string server = ServerOf(conn);
     const std::string shown = Shown(url);
     if (NotAskedFor(server)) return true;
+    // The user said no to all of this login's addresses: no more questions.
+    if (conn && RefusedForLogin().count(conn->GetLinkID())) {
+        TQprintf("Server URL not opened: %s\n", shown.c_str());
+        return false;
+    }
     const std::string named = server.empty() ? "The server" : "The server \"" + TQEscapeForLog(server) + "\"";
-    const std::string question = named + " asks to open this address:\n\n" + shown + "\n\nOpen it?";
-    if (MessageBoxA(nullptr, question.c_str(), "Quenvar", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+    const std::string question = named + " asks to open this address:\n\n" + shown +
+                                 "\n\nOpen it?\n\nCancel says no to it and to every other address the server asks "
+                                 "to open until you log in again.";
+    const int answer = MessageBoxA(nullptr, question.c_str(), "Quenvar", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer == IDCANCEL && conn) {
+        RefusedForLogin().insert(conn->GetLinkID());
+        TQprintf("Server URLs not opened until the next login\n");
+    }
+    if (answer != IDYES) {
         TQprintf("Server URL not opened: %s\n", shown.c_str());
         return false;
     }

@@ -75,17 +75,18 @@ protected:
         Xdo("key --delay 150 " + keys);
     }
     std::string Launched() const { return ReadFile(launches); }
-    // Clicks the left one (Yes) of the two buttons of the box titled "Quenvar"
-    // on the screen: the desktop's boxes take no Tab, so Yes, which is not the
-    // default, is clicked. The buttons are centred side by side at the bottom.
-    bool ClickYes() {
+    // Clicks the left one (Yes) of the buttons (two or three) of the box titled
+    // "Quenvar" on the screen: the desktop's boxes take no Tab, so Yes, which is
+    // not the default, is clicked. The buttons are centred side by side at the
+    // bottom, each about 88 pixels from the next.
+    bool ClickYes(int buttons = 2) {
         SettleDialog();
         const std::string line = qvtest::CommandOutput("xwininfo -root -tree | grep -F '\"Quenvar\": ' | tail -n 1");
         // "... 312x150+0+0  +484+437": the size, then the place on the screen.
         std::smatch m;
         if (!std::regex_search(line, m, std::regex(R"((\d+)x(\d+)[-+]\d+[-+]\d+\s+\+(-?\d+)\+(-?\d+))"))) return false;
         const int w = std::stoi(m[1]), h = std::stoi(m[2]), x = std::stoi(m[3]), y = std::stoi(m[4]);
-        const std::string where = std::to_string(x + w / 2 - 40) + " " + std::to_string(y + h - 22);
+        const std::string where = std::to_string(x + w / 2 - 44 * (buttons - 1)) + " " + std::to_string(y + h - 22);
         return std::system(("xdotool mousemove " + where + " click 1").c_str()) == 0;
     }
 
@@ -130,11 +131,23 @@ TEST_F(DisplayServerURLs, RowsThatOpenThemselvesLaunchNothingAndAsk) {
     EXPECT_EQ(Launched(), "");
 }
 
+TEST_F(DisplayServerURLs, CancelSaysNoToEveryAddressOfTheLoginAtOnce) {
+    ASSERT_TRUE(Asked(kQuestion, 1)) << client->ErrText();
+    // Escape is the question's Cancel: no to this address and to the next,
+    // which is not asked about.
+    Answer("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return Count(home.Log(), "Server URL not opened: ") >= 2; })) << home.Log();
+    EXPECT_NE(home.Log().find("Server URLs not opened until the next login"), std::string::npos) << home.Log();
+    EXPECT_EQ(Count(client->ErrText(), kQuestion), 1u) << client->ErrText();
+    EXPECT_EQ(Count(client->ErrText(), kAgain), 0u) << client->ErrText();
+    EXPECT_EQ(Launched(), "");
+}
+
 TEST_F(DisplayServerURLs, AnAllowedServerIsNotAskedAgainAndAMailtoKeepsOnlyItsHeaders) {
     ASSERT_TRUE(Asked(kQuestion, 1)) << client->ErrText();
     EXPECT_EQ(Launched(), "");
-    // Yes to the address, then Yes to "don't ask again".
-    ASSERT_TRUE(ClickYes());
+    // Yes to the address (Yes, No, Cancel), then Yes to "don't ask again".
+    ASSERT_TRUE(ClickYes(3));
     ASSERT_TRUE(Asked(kAgain, 1)) << client->ErrText() << qvtest::CommandOutput("xwininfo -root -tree | grep Quenvar");
     ASSERT_TRUE(ClickYes());
     // The first address opens, and the second without a question.
