@@ -15,9 +15,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
 
 namespace {
 
@@ -175,6 +179,65 @@ TEST(DocumentAutoLogin, FromOutsideAnyChangeOfWhereOrHowTheLinkGoesIsAskedAbout)
         EXPECT_EQ(hostile.Accepted(), 0);
         EXPECT_EQ(peer.Text().find("login user=") != std::string::npos, !c.shown) << peer.Text();
     }
+}
+
+std::string FindWindow(const std::string& name) {
+    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
+    std::string window;
+    std::getline(list, window);
+    return window;
+}
+
+// On the screen: a document from outside the settings folder shows the user's
+// own server in the login window, but sends the link to a port of its own and
+// asks for the password in the clear. The user types the password and presses
+// Connect: a question names the address really reached and says the password
+// would go in the clear; Return (No) leaves the login window up, and nothing,
+// neither a connection nor the password, reaches the attacker.
+TEST(DisplayOutsideDocumentLogin, ATypedPasswordIsNotSentElsewhereWithoutAQuestion) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    HostileListener hostile;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start("server version=5910\nuser name=demo password=Secret\n", &why)) << why;
+    ASSERT_NE(hostile.Port(), 0);
+    ASSERT_TRUE(home.Make(peer.Port()));
+    const std::string manual = "AUTOLOGIN = 0\rGUEST = 0\rUSERID = \"demo\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
+    ASSERT_TRUE(home.WriteDoc("work.qv", manual));
+    ASSERT_TRUE(home.WriteDoc("received.qv",
+                              manual + "TCPREMPORT = " + std::to_string(hostile.Port()) + "\rLEGACYLOGIN = 1\r"));
+    const std::string outside = NewFolder("received") + "/received.qv";
+    ASSERT_EQ(std::rename(home.Doc("received.qv").c_str(), outside.c_str()), 0);
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay({outside}));
+
+    std::string login;
+    ASSERT_TRUE(WaitUntil([&] { return !(login = FindWindow("Quenvar Login")).empty(); })) << client.ErrText();
+    ASSERT_EQ(std::system(("xdotool type --window " + login + " --delay 30 Secret").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool key --window " + login + " Return").c_str()), 0);
+    const std::string where = "127.0.0.1:" + std::to_string(hostile.Port());
+    ASSERT_TRUE(WaitUntil([&] {
+        return client.ErrText().find("[message box] Connect: This settings document connects to " + where) !=
+               std::string::npos;
+    }))
+        << client.ErrText();
+    EXPECT_NE(client.ErrText().find("sends your password in the clear"), std::string::npos) << client.ErrText();
+    // Return answers the box's default, No; the box takes the keys when it opens.
+    SettleDialog();
+    Xdo("key --delay 150 Return");
+    ASSERT_TRUE(WaitUntil([&] {
+        return home.Log().find("of a settings document from outside the settings folder: not made") != std::string::npos;
+    }))
+        << home.Log();
+    EXPECT_FALSE(FindWindow("Quenvar Login").empty());
+    EXPECT_EQ(hostile.Accepted(), 0) << home.Log() << client.ErrText();
+    EXPECT_EQ(peer.Text().find("login user="), std::string::npos) << peer.Text();
+    // (Its exit is not looked at: the display library keeps a message box's
+    // blocks to the end.)
+    client.Signal(SIGTERM);
+    client.Wait();
 }
 
 }  // namespace
