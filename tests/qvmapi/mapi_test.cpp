@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -398,6 +400,46 @@ TEST_F(MailShim, AClientStartedWithoutALoginMakesNoMessageAndTheSendFails) {
         kill(started, SIGTERM);
         if (!WaitUntil([&] { return kill(started, 0) != 0; }, 20000)) kill(started, SIGKILL);
     }
+}
+
+TEST_F(MailShim, ASpoolFolderSwappedForALinkNeverReceivesACopyElsewhere) {
+    // Another program of the user swaps the spool folder for a link to another
+    // folder and back, again and again, while files are sent: no copy may ever
+    // land in that other folder.
+    const std::string victim = home + "/victim";
+    fs::create_directories(victim);
+    fs::create_directories(spool);
+    chmod(spool.c_str(), 0700);
+    constexpr int kSends = 24;
+    ServeURLs(kSends);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string real = spool + ".real", link = spool + ".link";
+        while (!stop) {
+            symlink(victim.c_str(), link.c_str());
+            rename(spool.c_str(), real.c_str());
+            rename(link.c_str(), spool.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(40));
+            unlink(spool.c_str());
+            rename(real.c_str(), spool.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(40));
+        }
+    });
+    int sent = 0;
+    for (int i = 0; i < kSends; ++i) sent += Send({"mapi-send", source, "report.pdf"}).result == "0" ? 1 : 0;
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(FolderNames(victim).empty()) << FolderNames(victim).size() << " copies written through the link";
+    // The service ends after kSends drops; the sends that were refused
+    // (the folder being a link when looked at) are made up for here.
+    for (int i = sent; i < kSends; ++i) Send({"mapi-send"});
+    EXPECT_EQ(Dropped().size(), size_t{kSends});
+    EXPECT_GT(sent, 0);
+    // Each copy is in the spool folder, or in the one the swapping left aside
+    // when the library made a new spool folder in between.
+    std::error_code e;
+    const size_t aside = fs::exists(spool + ".real", e) ? FolderNames(spool + ".real").size() : 0;
+    EXPECT_EQ(FolderNames(spool).size() + aside, size_t(sent));
 }
 
 TEST_F(MailShim, AFileThatIsNoRegularFileIsRefusedAtOnce) {
