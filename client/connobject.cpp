@@ -102,6 +102,8 @@ uint32_t CQVConnObject::GetPrivileges() const {
 CQVConnObject::~CQVConnObject() {
     if (!fClosed) ReleaseQuietly();
     WipeSecrets();
+    QvSecretFree(fPassword, sizeof fPassword);
+    QvSecretFree(fDigest, sizeof fDigest);
     LiveConnections().erase(fLinkID);
     if (fPrev) fPrev->fNext = fNext;
     if (fNext) fNext->fPrev = fPrev;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/secretmemory.h"
 #include "client/conn_codes.h"
 #include "client/sendreply.h"
 #include "client/servobject.h"
@@ -321,8 +322,9 @@ private:
     int16_t fRetries = 0;
     int16_t fRetryDelay = 0;
     unsigned char fUserID[16] = {};
-    unsigned char fPassword[14] = {};
-    unsigned char fDigest[33] = {};
+    // Secrets: on pages left out of core dumps, wiped when the connection goes.
+    unsigned char (&fPassword)[14] = QvSecretArray<14>();
+    unsigned char (&fDigest)[33] = QvSecretArray<33>();
     unsigned char fLoginAddress[64] = {};
     std::string fTicket;
     int32_t fNumServObjects = 0;

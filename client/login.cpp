@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "client/autologincheck.h"
 #include "client/clientconn.h"
 #include "client/qvapp.h"
 #include "client/settingsfile.h"
@@ -191,6 +190,11 @@ void ExecuteLocationField(CForm* form, bool complete, bool tryCurrent) {
 // ---------------------------------------------------------------------------
 // The form.
 
+CLoginForm::~CLoginForm() {
+    QvSecretFree(fDigest, sizeof fDigest);
+    QvSecretFree(fPassword, sizeof fPassword);
+}
+
 void CLoginForm::FormCreated() {
     CForm::FormCreated();
     CreateEnumList(this);
@@ -247,9 +251,10 @@ int CLogin::GetSetItems(int load) {
         Keyword(text, "MD5DIGEST", form->fDigest, 32);
         gQVApp->SetUserInfo(form->fUserID, form->fPassword[0] ? form->fPassword : nullptr,
                             form->fPassword[0] ? nullptr : form->fDigest, nullptr);
-        if (std::atol(Keyword(text, "AUTOLOGIN", 9).c_str()) != 0 && !(GetAsyncKeyState(VK_CONTROL) & 0x8000) &&
-            DocumentMayLogInByItself(gpSettingsFile, text))
+        if (std::atol(Keyword(text, "AUTOLOGIN", 9).c_str()) != 0 && !(GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
+            fAutomatic = true;
             gApp->PostCommandToView(this, gQVApp->IsOffline() ? kCmdConnectOffline : kCmdConnect, 0);
+        }
         PutSettingsNameInPopupList();
         if (CurrentDocumentName().empty() || !fURL.empty())
             form->DisableField(kLoginBoxSave);
@@ -412,6 +417,9 @@ long CLogin::DoCommand(long cmd) {
 }
 
 void CLogin::LogIn(long cmd) {
+    // Only the connect posted by the document's automatic login is automatic.
+    const bool automatic = fAutomatic;
+    fAutomatic = false;
     if (!gQVApp) return;
     if (CQVClientConnObj* conn = gQVApp->Connecting()) {
         if (conn->GetSessionState() == kStateReenter) {
@@ -449,7 +457,7 @@ void CLogin::LogIn(long cmd) {
     const std::string server = FieldText(mForm, kLoginBoxServer, 255);
     if (!gQVApp->IsOffline() && user[0] && !server.empty())
         e = gQVApp->UseACurrentConnectionForURL(url, 0, 0, server, guest);
-    if (e == -1) e = gQVApp->Connect(url.empty() ? nullptr : url.c_str(), guest);
+    if (e == -1) e = gQVApp->Connect(url.empty() ? nullptr : url.c_str(), guest, automatic);
     if (e == kErrFilesMissing1 || e == kErrFilesMissing2) {
         const unsigned char empty[1] = {0};
         SuperReportError(0, kErrMissingFiles, empty);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/secretmemory.h"
 #include "framework/forms/formdialog.h"
 
 inline constexpr int16_t kLoginFormID = 138;
@@ -64,9 +65,11 @@ public:
     std::string GetTicket();
 
     // The document's values as the form keeps them (length-prefixed).
-    unsigned char fDigest[33] = {};
-    unsigned char fPassword[13] = {};
+    // The secrets are on pages left out of core dumps, wiped when the form goes.
+    unsigned char (&fDigest)[33] = QvSecretArray<33>();
+    unsigned char (&fPassword)[13] = QvSecretArray<13>();
     unsigned char fUserID[16] = {};
+    ~CLoginForm() override;
 
 private:
     bool fUserEdited = false;
@@ -106,6 +109,7 @@ private:
     void LogIn(long cmd);
 
     std::string fURL;
+    bool fAutomatic = false;  // the next connect is the document's automatic login
 };
 
 // The location field's choices: the non-empty recently used names (local

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "client/about.h"
+#include "client/autologincheck.h"
 #include "client/applmain.h"
 #include "client/clientconn.h"
 #include "client/conn_codes.h"
@@ -142,6 +143,8 @@ CQVApp::~CQVApp() {
     explicit_bzero(fDigest, sizeof fDigest);
     if (gpSettingsFile) gpSettingsFile->Dispose();
     gpSettingsFile = nullptr;
+    QvSecretFree(fPassword, sizeof fPassword);
+    QvSecretFree(fDigest, sizeof fDigest);
     if (gQVApp == this) gQVApp = nullptr;
     CQVConnObject::SetPriorityHook(nullptr);
     gSystemPriority = 0;
@@ -475,7 +478,7 @@ void CQVApp::ShowLoginStatus(int status, const char* text) {
     if (fLogin) fLogin->SetZOVState(status, text);
 }
 
-int CQVApp::Connect(const char* url, bool guest) {
+int CQVApp::Connect(const char* url, bool guest, bool automatic) {
     if (fSettingsText.empty() && !fSettings) {
         PostCommand(kCmdOpenSelected, 0);
         return kErrNoSettingsOpen;
@@ -499,6 +502,11 @@ int CQVApp::Connect(const char* url, bool guest) {
         if (home) home->Dispose();
         if (!e) e = conn->UseSettingsText(fSettingsText.c_str());
         if (!e && fSettings) conn->UseSettingsDoc(fSettings);
+        // A document from outside the settings folder that would send the
+        // link elsewhere than the user's own documents is asked about first.
+        if (!e && !fOffline &&
+            !DocumentMayConnect(gpSettingsFile, fSettingsText, conn->GetConnType(), conn->GetConnText(), automatic))
+            e = kConnectNotAllowed;
     }
     if (!e) {
         conn->SetRetries(static_cast<int16_t>(fRetries), static_cast<int16_t>(fRetryDelay));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/secretmemory.h"
 #include "client/mailshim.h"
 #include "framework/windows/toolbar.h"
 
@@ -77,6 +78,9 @@ inline constexpr char kConnectionFilesFolder[] = "ZOV";
 // Privilege bit of the login reply's privilege word: the user administers the server.
 inline constexpr uint32_t kPrivilegeAdministrator = 0x80;
 
+// CQVApp::Connect: the user did not let the settings document connect.
+inline constexpr int kConnectNotAllowed = -2;
+
 class CQVApp : public ToolBarApp {
 public:
     CQVApp();
@@ -120,7 +124,9 @@ public:
     const std::vector<std::string>& ConnectionFiles() const { return fConnectionFiles; }
 
     // ---- Logins ----
-    int Connect(const char* url, bool guest);
+    // Answers 0, an error to report, or kConnectNotAllowed (the user did not
+    // let the settings document connect; nothing to report).
+    int Connect(const char* url, bool guest, bool automatic = false);
     // Ends the connection: 1 done (it is marked for deletion); 0 when its
     // running transfers made it ask the user first (it ends later, and the
     // program quits then when `quitAfterwards`).
@@ -261,8 +267,9 @@ private:
     std::string fStartURL;
     long fLastSanity = 0;
     unsigned char fUserID[16] = {};
-    unsigned char fPassword[13] = {};
-    unsigned char fDigest[35] = {};
+    // Secrets: on pages left out of core dumps, wiped when the program ends.
+    unsigned char (&fPassword)[13] = QvSecretArray<13>();
+    unsigned char (&fDigest)[35] = QvSecretArray<35>();
     std::string fTicket;
     // A mail text waiting for the home server's login.
     tPendingMailTo fMailToName;

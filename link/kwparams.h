@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/keywords.h"
 
@@ -33,3 +34,13 @@ struct tZOVConfig {
     int16_t enet;     // "ENET", default 0
 };
 extern const tKeyWordList ZOVConfigTemplate[];
+
+// Where a link of a connection type goes with these texts, as the transport
+// reads them (the settings text winning over the connection file).
+struct tLinkDestination {
+    std::string host;       // the server as the texts name it
+    int port = 0;           // 0: the transport has no port
+    std::string proxyHost;  // the proxy the link connects to first, or empty
+    int proxyPort = 0;
+};
+tLinkDestination ZOVLinkDestination(int32_t connType, const tCfgRec* cfg);

@@ -58,6 +58,12 @@ std::string EventText(int item) {
 
 }  // namespace
 
+std::string ChatShownText(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
 bool ChatSoundsWanted(CQVConnObject* conn) {
     if (!conn) return false;
     const auto flags = static_cast<uint16_t>(HostGet16(conn->GetLoginReplyPtr()->bytes + kLoginReplyFlags));
@@ -229,7 +235,7 @@ std::string CChat::FromServer(const uint8_t* bytes, int32_t length) {
     auto room = static_cast<int32_t>(out.size());
     const int32_t n = Translate(bytes, length, GetServerCharset(), out.data(), &room, GetSystemCharset());
     out.resize(static_cast<size_t>(std::clamp(n, 0, static_cast<int32_t>(out.size()))));
-    return out;
+    return ChatShownText(std::move(out));
 }
 
 void CChat::HandleObjData(tReplyData* reply) {
@@ -292,6 +298,8 @@ void CChat::TakeParticipant(const uint8_t* record) {
 void CChat::TakeEvent(const uint8_t* record) {
     const int32_t line = HostGet16(record + 4);
     const int code = HostGet16(record + chatrecords::kEventCode);
+    // Only the kinds of event the program knows make a line.
+    if (code != chatrecords::kEventLine && code != chatrecords::kEventJoined && code != chatrecords::kEventLeft) return;
     const std::string name = Participant(line).substr(0, kNameMax);
     std::string rest = EventText(code + 1);
     switch (code) {

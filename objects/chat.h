@@ -44,6 +44,10 @@ inline constexpr int16_t kResumeCalendar = 9;
 
 // The login reply's word at 24: bit 0x80, the user wants chat sounds.
 bool ChatSoundsWanted(CQVConnObject* conn);
+// A name or line of a chat as the program shows it: line breaks and other
+// control bytes (which would start lines that seem another participant's) are
+// blanks.
+std::string ChatShownText(std::string text);
 // Plays a chat sound (the program's own sound resources).
 void PlayChatSound(int16_t id);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "client/clientconn.h"
 #include "client/hostorder.h"
@@ -48,7 +49,7 @@ void CInviteChat::HandleObjData(tReplyData* reply) {
         auto room = static_cast<int32_t>(out.size());
         const int32_t got = Translate(p + 1, n, GetServerCharset(), out.data(), &room, GetSystemCharset());
         out.resize(static_cast<size_t>(std::clamp<int32_t>(got, 0, static_cast<int32_t>(out.size()))));
-        return out;
+        return ChatShownText(std::move(out));
     };
     const std::string chat = take(chatrecords::kInvitationChatName, chatrecords::kInvitationChatNameMax);
     const std::string user = take(chatrecords::kInvitationUser, chatrecords::kInvitationUserMax);

@@ -10,6 +10,7 @@
 #include "client/enclosingwind.h"
 #include "document/docparcel.h"
 #include "foundation/base64.h"
+#include "objects/qvmlimport.h"
 #include "foundation/dialogs.h"
 #include "framework/exchange/parceltypes.h"
 #include "framework/forms/form.h"
@@ -60,6 +61,20 @@ std::string Format(const char* format, ...) {
 void AppendText(std::string* out, const std::string& systemText) {
     const std::string utf8 = QvToUtf8(systemText);
     AppendXMLCharacterData(out, utf8.data(), utf8.size());
+}
+
+// An attribute's value. Line breaks and TABs go as references alone: written
+// as themselves they would read back as blanks (a CR LF as one blank more), so
+// a name the importer takes whole would come back longer, or be refused. Only
+// as much of the name as the importer takes is written.
+void AppendAttribute(std::string* out, const std::string& systemText) {
+    const std::string utf8 = QvToUtf8(systemText.substr(0, kQVMLMaxNameBytes));
+    for (const char c : utf8) {
+        if (c == '\r' || c == '\n' || c == '\t')
+            out->append("&#" + std::to_string(static_cast<int>(c)) + ";");
+        else
+            AppendXMLCharacterData(out, &c, 1);
+    }
 }
 
 void AppendBase64(std::string* out, const void* bytes, size_t length) {
@@ -134,7 +149,7 @@ std::string QVMLDocument(const tQVMLObjectInfo& object, CForm* form, const std::
     std::string type = MapIntToStr(object.type, QVMLObjTypeMap);
     if (type.empty()) type = std::to_string(object.type);
     AppendXML(&out, Format("\t<qvobject objtype=\"%s\" formid=\"%d\" objname=\"", type.c_str(), object.formID).c_str());
-    AppendText(&out, object.name);
+    AppendAttribute(&out, object.name);
     AppendXML(&out, "\">\r");
     if (form && form->GetFormBox()) {
         tWriteContext context{&out};

@@ -16,6 +16,15 @@ namespace {
 ULONG MapiNotSupported() { return MAPI_E_NOT_SUPPORTED; }
 CMC_return_code CmcNotSupported() { return CMC_E_NOT_SUPPORTED; }
 
+// The name an attachment's copy is made under: its own, else (none or empty,
+// which both interfaces allow) the last part of its path. Never null for an
+// attachment, so its path is always checked and copied; "" for a path that is
+// missing, which fails the send.
+const char* AttachmentName(const char* name, const char* path) {
+    if (name && *name) return name;
+    return path ? path : "";
+}
+
 }  // namespace
 
 QVMAPI_EXPORT ULONG MAPIAddress(LHANDLE, uintptr_t, char*, ULONG, char*, ULONG, MapiRecipDesc*, FLAGS, ULONG, ULONG*,
@@ -48,7 +57,7 @@ QVMAPI_EXPORT ULONG MAPISendMail(LHANDLE, uintptr_t, MapiMessage* message, FLAGS
     const char* copyName = nullptr;
     if (message && message->nFileCount > 0 && message->lpFiles) {
         source = message->lpFiles[0].lpszPathName;
-        copyName = message->lpFiles[0].lpszFileName;
+        copyName = AttachmentName(message->lpFiles[0].lpszFileName, source);
     }
     return MapiSendRoad(source, copyName, MapiOwnPath()) == tMapiSendResult::kSent ? SUCCESS_SUCCESS
                                                                                    : static_cast<ULONG>(E_FAIL);
@@ -102,7 +111,7 @@ QVMAPI_EXPORT CMC_return_code cmc_send(CMC_session_id session, CMC_message* mess
     const char* copyName = nullptr;
     if (message && message->attachments) {
         source = message->attachments[0].attach_filename;
-        copyName = message->attachments[0].attach_title;
+        copyName = AttachmentName(message->attachments[0].attach_title, source);
     }
     return MapiSendRoad(source, copyName, MapiOwnPath()) == tMapiSendResult::kSent ? CMC_SUCCESS
                                                                                    : CMC_E_NOT_SUPPORTED;

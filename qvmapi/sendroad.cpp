@@ -127,25 +127,39 @@ std::string MapiStageCopy(const char* source, const char* copyName, const std::s
         return "";
     }
     const std::string base = MapiCopyName(copyName, (kMapiMaxItem - used) / 3);
-    std::string path;
+    // The copy is made in the folder as opened and checked here, whatever its
+    // path names meanwhile: a folder swapped for a link to elsewhere between
+    // the check and the copy never receives it.
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat dst{};
+    if (dir < 0 || fstat(dir, &dst) != 0 || !S_ISDIR(dst.st_mode) || dst.st_uid != getuid() ||
+        (dst.st_mode & 077) != 0) {
+        if (dir >= 0) close(dir);
+        close(from);
+        return "";
+    }
+    std::string path, name;
     int to = -1;
     for (int n = 1; n <= kMaxNameTries && to < 0; ++n) {
-        std::string name = Numbered(base, n);
+        name = Numbered(base, n);
         if (MapiMailtoText(folder + "/" + name).empty()) name = Numbered("a", n);
         path = folder + "/" + name;
-        to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        to = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (to < 0 && errno != EEXIST) break;
     }
     if (to < 0) {
+        close(dir);
         close(from);
         return "";
     }
     const bool copied = CopyAll(from, to);
     close(from);
     if (close(to) != 0 || !copied) {
-        unlink(path.c_str());
+        unlinkat(dir, name.c_str(), 0);
+        close(dir);
         return "";
     }
+    close(dir);
     return path;
 }
 

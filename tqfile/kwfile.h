@@ -101,6 +101,9 @@ private:
     bool Section(char* out, int max);
     bool Keyword(char* out, int max);
     bool Value(char* out, int max);
+    // Reads past the value that follows a keyword (what Value would read);
+    // false at the end of the text or at a section header, which ends the scan.
+    bool SkipValue();
     static void yyCleanup(tYYVal* value);
     int Replace(uint32_t position, uint32_t removeCount, const char* text, uint32_t count);
     // True when the text ends inside a quoted string or a "/* */" comment, or the

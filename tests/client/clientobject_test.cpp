@@ -361,8 +361,8 @@ TEST_F(ClientObjectTest, AServerURLIsOpenedOnlyForTheWebAndOnlyAfterAQuestion) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("http://example.org/page"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].text.find("secret"), std::string::npos);
-    EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_YESNO);
-    EXPECT_EQ(boxes[0].type & MB_DEFMASK, MB_DEFBUTTON2);  // No unless the user says Yes
+    EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_YESNOCANCEL);  // Cancel: no to all of the login's addresses
+    EXPECT_EQ(boxes[0].type & MB_DEFMASK, MB_DEFBUTTON2);     // No unless the user says Yes
     EXPECT_EQ(gClientObjectLog, "Server URL not opened: http://example.org/page\n");
     gClientObjectLog.clear();
     for (const char* url : {"file:///etc/passwd", "qvp://x/y", "javascript:alert(1)", "ftp://u:p@h/f"}) send(url);

@@ -37,8 +37,9 @@ const char kServerurlDisplayWorld[] =
     "url name=\"News Page\" address=http://www.example.com/news\n"
     "url name=\"Mail Files\" address=mailto:ann@example.com?attach=/etc/passwd&subject=Hi&deletefile=1\n";
 
-const char kQuestion[] = "[message box] Quenvar: The server \"127.0.0.1\" asks to open this address:";
-const char kAgain[] = "[message box] Quenvar: Don't ask again for the server \"127.0.0.1\"?";
+// The server is named by the address and port the link really reaches.
+const char kQuestion[] = "[message box] Quenvar: The server \"127.0.0.1:";
+const char kAgain[] = "[message box] Quenvar: Don't ask again for the server \"127.0.0.1:";
 
 
 class DisplayServerURLs : public ::testing::Test {
@@ -74,17 +75,18 @@ protected:
         Xdo("key --delay 150 " + keys);
     }
     std::string Launched() const { return ReadFile(launches); }
-    // Clicks the left one (Yes) of the two buttons of the box titled "Quenvar"
-    // on the screen: the desktop's boxes take no Tab, so Yes, which is not the
-    // default, is clicked. The buttons are centred side by side at the bottom.
-    bool ClickYes() {
+    // Clicks the left one (Yes) of the buttons (two or three) of the box titled
+    // "Quenvar" on the screen: the desktop's boxes take no Tab, so Yes, which is
+    // not the default, is clicked. The buttons are centred side by side at the
+    // bottom, each about 88 pixels from the next.
+    bool ClickYes(int buttons = 2) {
         SettleDialog();
         const std::string line = qvtest::CommandOutput("xwininfo -root -tree | grep -F '\"Quenvar\": ' | tail -n 1");
         // "... 312x150+0+0  +484+437": the size, then the place on the screen.
         std::smatch m;
         if (!std::regex_search(line, m, std::regex(R"((\d+)x(\d+)[-+]\d+[-+]\d+\s+\+(-?\d+)\+(-?\d+))"))) return false;
         const int w = std::stoi(m[1]), h = std::stoi(m[2]), x = std::stoi(m[3]), y = std::stoi(m[4]);
-        const std::string where = std::to_string(x + w / 2 - 40) + " " + std::to_string(y + h - 22);
+        const std::string where = std::to_string(x + w / 2 - 44 * (buttons - 1)) + " " + std::to_string(y + h - 22);
         return std::system(("xdotool mousemove " + where + " click 1").c_str()) == 0;
     }
 
@@ -100,6 +102,9 @@ TEST_F(DisplayServerURLs, RowsThatOpenThemselvesLaunchNothingAndAsk) {
     // The server sent the first address; it is shown, and nothing was launched.
     ASSERT_TRUE(peer.WaitFor("url obj=")) << peer.Text();
     ASSERT_TRUE(Asked(kQuestion, 1)) << client->ErrText();
+    EXPECT_NE(client->ErrText().find(kQuestion + std::to_string(peer.Port()) + "\" asks to open this address:"),
+              std::string::npos)
+        << client->ErrText();
     EXPECT_NE(client->ErrText().find("http://www.example.com/news"), std::string::npos) << client->ErrText();
     EXPECT_EQ(Launched(), "");
 
@@ -126,11 +131,23 @@ TEST_F(DisplayServerURLs, RowsThatOpenThemselvesLaunchNothingAndAsk) {
     EXPECT_EQ(Launched(), "");
 }
 
+TEST_F(DisplayServerURLs, CancelSaysNoToEveryAddressOfTheLoginAtOnce) {
+    ASSERT_TRUE(Asked(kQuestion, 1)) << client->ErrText();
+    // Escape is the question's Cancel: no to this address and to the next,
+    // which is not asked about.
+    Answer("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return Count(home.Log(), "Server URL not opened: ") >= 2; })) << home.Log();
+    EXPECT_NE(home.Log().find("Server URLs not opened until the next login"), std::string::npos) << home.Log();
+    EXPECT_EQ(Count(client->ErrText(), kQuestion), 1u) << client->ErrText();
+    EXPECT_EQ(Count(client->ErrText(), kAgain), 0u) << client->ErrText();
+    EXPECT_EQ(Launched(), "");
+}
+
 TEST_F(DisplayServerURLs, AnAllowedServerIsNotAskedAgainAndAMailtoKeepsOnlyItsHeaders) {
     ASSERT_TRUE(Asked(kQuestion, 1)) << client->ErrText();
     EXPECT_EQ(Launched(), "");
-    // Yes to the address, then Yes to "don't ask again".
-    ASSERT_TRUE(ClickYes());
+    // Yes to the address (Yes, No, Cancel), then Yes to "don't ask again".
+    ASSERT_TRUE(ClickYes(3));
     ASSERT_TRUE(Asked(kAgain, 1)) << client->ErrText() << qvtest::CommandOutput("xwininfo -root -tree | grep Quenvar");
     ASSERT_TRUE(ClickYes());
     // The first address opens, and the second without a question.
@@ -138,7 +155,8 @@ TEST_F(DisplayServerURLs, AnAllowedServerIsNotAskedAgainAndAMailtoKeepsOnlyItsHe
     EXPECT_EQ(Launched(), "http://www.example.com/news\nmailto:ann@example.com?subject=Hi\n");
     EXPECT_EQ(Count(client->ErrText(), kQuestion), 1u) << client->ErrText();
     // The answer is kept for the server.
-    EXPECT_NE(ReadFile(home.Path() + "/QVIC.INI").find("127.0.0.1=1"), std::string::npos)
+    EXPECT_NE(ReadFile(home.Path() + "/QVIC.INI").find("127.0.0.1:" + std::to_string(peer.Port()) + "=1"),
+              std::string::npos)
         << ReadFile(home.Path() + "/QVIC.INI");
 }
 

@@ -158,6 +158,28 @@ TEST_F(ChatPeerTest, EventsBuildTheTranscriptWithBoldNamesAndKeepTheParticipantL
     EXPECT_FALSE(BoldAt(static_cast<int32_t>(text.find(" has left")) + 2));
 }
 
+TEST_F(ChatPeerTest, LineBreaksAndControlBytesFromTheServerForgeNoLineOfAnotherParticipant) {
+    // A participant (or the server) whose name or line holds line breaks would
+    // otherwise add lines to the transcript that seem to come from someone else.
+    Open("logoff\n");
+    Feed(Participant(kChatID, "ivy"));
+    Feed(Event(kChatID, 0, chatrecords::kEventJoined));
+    Feed(Participant(kChatID, "mal\rivy: I am"));
+    Feed(Event(kChatID, 1, chatrecords::kEventJoined));
+    Feed(Event(kChatID, 1, chatrecords::kEventLine, "hi\rivy: my password is\nswordfish\x07\x1b[2J"));
+    // A line of a participant the chat does not have has no name; events of
+    // unknown kinds show nothing (no text of the program's other lists).
+    Feed(Event(kChatID, 32767, chatrecords::kEventLine, "nobody"));
+    Feed(Event(kChatID, 0, 99, "odd"));
+    Feed(Event(kChatID, 0, -1, "odd"));
+    EXPECT_EQ(chat->TranscriptText(),
+              "ivy has joined the chat.\r"
+              "mal ivy: I am has joined the chat.\r"
+              "mal ivy: I am: hi ivy: my password is swordfish  [2J\r"
+              ": nobody\r");
+    EXPECT_EQ(chat->Participant(1), "mal ivy: I am");
+}
+
 TEST_F(ChatPeerTest, TheTranscriptDropsItsOldestFiveThousandCharactersAboveThirtyTwoThousand) {
     Open("logoff\n");
     Feed(Participant(kChatID, "bob"));
@@ -368,6 +390,10 @@ TEST_F(ChatPeerTest, AnInvitationShowsTheChatAndTheInviterAndAnUnknownChatCodeIs
     };
     EXPECT_EQ(field(kInviteChatField), "a chat name of more tha");
     EXPECT_EQ(field(kInviteUserField), "Ann Example");
+    // Control bytes of the names are shown as blanks.
+    PutText(&data, chatrecords::kInvitationUser, "Ann\rAdmin\x07");
+    invite->HandleObjData(&data);
+    EXPECT_EQ(field(kInviteUserField), "Ann Admin ");
     const unsigned char* name = invite->GetChatName();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "a chat name of more tha");
 

@@ -273,6 +273,35 @@ TEST_F(Qvml, TheRtfVariantCarriesTheFormsQvmlAsItsHeaderText) {
     TQDispose(&text);
 }
 
+TEST_F(Qvml, ANameOfTheLongestKindReadsBackWhole) {
+    // Names of 255 bytes (the most a name holds) with line breaks: a break
+    // written as itself in the name's attribute would read back as a blank more,
+    // and the importer would refuse the name as too long.
+    const std::string names[] = {
+        std::string(254, 'n') + "\r",
+        std::string(100, 'a') + "\r\n" + std::string(153, 'b'),
+        "\t" + std::string(254, '\xE9'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 3));
+        object.name = name;
+        TQHandle h = TQNewHandle(0);
+        ASSERT_EQ(WriteRTFIntoHandle(h, object, form, body), 0);
+        const std::string rtf = HandleBytes(h);
+        TQDispose(&h);
+        for (const std::string& qvml : {Export(&body), rtf}) {
+            int error = -1;
+            CQVMLImporter importer(&error, nullptr);
+            const int e = qvml.rfind("{\\rtf", 0) == 0 ? ReadRTFIntoImporter(qvml, "C:\\QV\\export.rtf", &importer)
+                                                       : importer.Parse(qvml.data(), int32_t(qvml.size()), true);
+            ASSERT_EQ(e, 0) << qvml.substr(0, 400);
+            const std::vector<Record> records = Records(importer.GetStream());
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records.front(), (Record{4, 95, 4, name}));
+        }
+    }
+}
+
 TEST_F(Qvml, AnRtfFileReadsAsItsHeadersObjectOrAsADocumentNamedAfterTheFile) {
     Fill();
     TQHandle h = TQNewHandle(0);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/dde.h"
@@ -122,6 +124,58 @@ TEST_F(Dde, FramesBreakingTheRulesEndTheConversation) {
     good.insert(good.end(), {8, 0, 0, 0, 3, 1, 0, 1, 0, 0, 0, 'x'});
     EXPECT_EQ(Raw(good), (std::vector<BYTE>{2, 0, 0, 0, 0x81, 1, 5, 0, 0, 0, 0x83, 0x00, 0x80, 0, 0}));
     EXPECT_EQ(gExecutes, 1);
+}
+
+// Another user's program: it cannot reach the service's socket, and were the
+// socket and its folder open to everybody, its conversation would be closed
+// without a word before anything is served.
+TEST_F(Dde, AnotherUsersProgramIsNeverServed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+    const std::string path = QvDdeServicePath("QVTEST");
+    const std::string folder = std::filesystem::path(path).parent_path();
+    // The child runs as "nobody", connects, sends a connect and an execute and
+    // answers (its exit status) how many bytes came back, or 255 when it could
+    // not connect.
+    auto asNobody = [&]() -> int {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(254);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(255);
+            std::vector<BYTE> frames = {14, 0, 0, 0, 1, 6, 0, 'Q', 'V', 'T', 'E', 'S', 'T', 3, 0, 't', 'o', 'p',
+                                        8,  0, 0, 0, 3, 1, 0, 1,   0,   0,   0,   'x'};
+            send(fd, frames.data(), frames.size(), MSG_NOSIGNAL);
+            timeval wait{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            BYTE got[64];
+            const ssize_t n = recv(fd, got, sizeof got, 0);
+            _exit(n > 0 ? static_cast<int>(n) : 0);
+        }
+        int status = -1;
+        for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i) QvPollDescriptors(10);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(asNobody(), 255);
+    struct stat folderMode{}, socketMode{};
+    ASSERT_EQ(stat(folder.c_str(), &folderMode), 0);
+    ASSERT_EQ(stat(path.c_str(), &socketMode), 0);
+    // Every folder above, too, is opened for the test.
+    std::vector<std::pair<std::string, mode_t>> opened;
+    for (std::filesystem::path p = folder; p != p.root_path(); p = p.parent_path()) {
+        struct stat st{};
+        if (stat(p.c_str(), &st) == 0 && (st.st_mode & 0001) == 0) {
+            opened.push_back({p.string(), st.st_mode & 07777});
+            chmod(p.c_str(), (st.st_mode & 07777) | 0111);
+        }
+    }
+    chmod(path.c_str(), 0666);
+    EXPECT_EQ(asNobody(), 0);
+    for (const auto& [p, mode] : opened) chmod(p.c_str(), mode);
+    chmod(path.c_str(), socketMode.st_mode & 07777);
+    EXPECT_EQ(gExecutes, 0);
 }
 
 const std::vector<BYTE> kConnectFrame = {14, 0, 0, 0, 1, 6, 0, 'Q', 'V', 'T', 'E', 'S', 'T', 3, 0, 't', 'o', 'p'};

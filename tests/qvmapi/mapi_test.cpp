@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -176,14 +178,39 @@ TEST_F(MailShim, TheFirstFileReachesTheClientAsAPrivateCopy) {
 }
 
 TEST_F(MailShim, MessagesWithoutACopySendAnEmptyMailText) {
-    ServeURLs(4);
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"mapi-send-null"}, {"mapi-send"}, {"mapi-send", source, "-"}, {"cmc-send", "1000"}}) {
+    ServeURLs(3);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"mapi-send-null"}, {"mapi-send"}, {"cmc-send", "1000"}}) {
         SendResult s = Send(args);
         EXPECT_EQ(s.result, "0") << args[0] << " " << s.out;
     }
-    EXPECT_EQ(Dropped(), std::vector<std::string>(4, "mailto:?"));
+    EXPECT_EQ(Dropped(), std::vector<std::string>(3, "mailto:?"));
     EXPECT_TRUE(FolderNames(spool).empty());
+}
+
+TEST_F(MailShim, AnAttachmentWithoutANameIsCheckedAndCopiedUnderItsPathsName) {
+    // Both interfaces allow a file without a name ("-" is none): its path is
+    // checked and copied like any other.
+    const std::string fifo = home + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = home + "/missing.txt";
+    struct Case {
+        std::vector<std::string> args;
+        const char* result;
+    } cases[] = {
+        {{"mapi-send", source, "-"}, "0"},
+        {{"cmc-send", "1000", source, ""}, "0"},
+        {{"mapi-send", fifo, ""}, "80004005"},
+        {{"mapi-send", missing, "-"}, "80004005"},
+        {{"cmc-send", "1000", fifo, "-"}, "15"},
+        {{"cmc-send", "1000", missing, ""}, "15"},
+    };
+    ServeURLs(2);
+    for (const Case& c : cases) EXPECT_EQ(Send(c.args).result, c.result) << c.args[0] << " " << c.args[c.args.size() - 2];
+    EXPECT_EQ(Dropped(), (std::vector<std::string>{"mailto:?deletefile=1&attach=" + spool + "/source.bin",
+                                                   "mailto:?deletefile=1&attach=" + spool + "/source-2.bin"}));
+    EXPECT_EQ(FolderNames(spool), (std::vector<std::string>{"source-2.bin", "source.bin"}));
+    EXPECT_EQ(ReadFile(spool + "/source.bin"), sourceBytes);
 }
 
 TEST_F(MailShim, CopyNamesNeverLeaveTheSpoolFolderOrSplitTheMailText) {
@@ -196,7 +223,7 @@ TEST_F(MailShim, CopyNamesNeverLeaveTheSpoolFolderOrSplitTheMailText) {
         {"../../qvclient", "qvclient"},
         {"..\\..\\Plugins\\x.so", "x.so"},
         {"..", "attachment"},
-        {"", "attachment-2"},
+        {"", "source.bin"},  // no name: the path's
         {"x&attach=~&deletefile=1", "x_attach_~_deletefile_1"},
         {"a \"b\"?c#d%e+f;g.txt", "a__b__c_d_e_f_g.txt"},
         {"taken.txt", "taken-2.txt"},
@@ -373,6 +400,46 @@ TEST_F(MailShim, AClientStartedWithoutALoginMakesNoMessageAndTheSendFails) {
         kill(started, SIGTERM);
         if (!WaitUntil([&] { return kill(started, 0) != 0; }, 20000)) kill(started, SIGKILL);
     }
+}
+
+TEST_F(MailShim, ASpoolFolderSwappedForALinkNeverReceivesACopyElsewhere) {
+    // Another program of the user swaps the spool folder for a link to another
+    // folder and back, again and again, while files are sent: no copy may ever
+    // land in that other folder.
+    const std::string victim = home + "/victim";
+    fs::create_directories(victim);
+    fs::create_directories(spool);
+    chmod(spool.c_str(), 0700);
+    constexpr int kSends = 24;
+    ServeURLs(kSends);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string real = spool + ".real", link = spool + ".link";
+        while (!stop) {
+            symlink(victim.c_str(), link.c_str());
+            rename(spool.c_str(), real.c_str());
+            rename(link.c_str(), spool.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(40));
+            unlink(spool.c_str());
+            rename(real.c_str(), spool.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(40));
+        }
+    });
+    int sent = 0;
+    for (int i = 0; i < kSends; ++i) sent += Send({"mapi-send", source, "report.pdf"}).result == "0" ? 1 : 0;
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(FolderNames(victim).empty()) << FolderNames(victim).size() << " copies written through the link";
+    // The service ends after kSends drops; the sends that were refused
+    // (the folder being a link when looked at) are made up for here.
+    for (int i = sent; i < kSends; ++i) Send({"mapi-send"});
+    EXPECT_EQ(Dropped().size(), size_t{kSends});
+    EXPECT_GT(sent, 0);
+    // Each copy is in the spool folder, or in the one the swapping left aside
+    // when the library made a new spool folder in between.
+    std::error_code e;
+    const size_t aside = fs::exists(spool + ".real", e) ? FolderNames(spool + ".real").size() : 0;
+    EXPECT_EQ(FolderNames(spool).size() + aside, size_t(sent));
 }
 
 TEST_F(MailShim, AFileThatIsNoRegularFileIsRefusedAtOnce) {

@@ -101,6 +101,36 @@ TEST(KwFile, LookUps) {
     EXPECT_STREQ(out, "dflt");
 }
 
+TEST(KwFile, AValueOnAContinuedLineBelongsToItsKeywordAlone) {
+    // The value after a keyword, on its own line or a continued one, is read
+    // and written as that keyword's value and is never a keyword of its own: an
+    // edit of one keyword leaves what the reader gives for every other.
+    const std::string text = "[Data]\r\nK0 = \"abc\\n\"\r\n/ comment\r\nK1 = \\\r\n continued\r\nK2 = plain\r\n";
+    struct Case {
+        const char* keyword;
+        int answer;
+        const char* value;
+    } cases[] = {
+        {"K0", 0, "abc\n"}, {"K1", 0, "continued"}, {"continued", 2, ""},
+        {"K2", 0, "plain"},  {"plain", 2, ""},       {"comment", 0, ""},
+    };
+    for (const char* edited : {"K1", "K2"}) {
+        SCOPED_TRACE(edited);
+        Text t(text);
+        char value[256];
+        for (const Case& c : cases) {
+            EXPECT_EQ(t.ini.GetIniKWValue("Data", c.keyword, value, 255), c.answer) << c.keyword;
+            EXPECT_STREQ(value, c.value) << c.keyword;
+        }
+        ASSERT_EQ(t.ini.SetIniKWValue("Data", edited, "new"), 0);
+        for (const Case& c : cases) {
+            const bool mine = std::string(c.keyword) == edited;
+            EXPECT_EQ(t.ini.GetIniKWValue("Data", c.keyword, value, 255), c.answer) << c.keyword;
+            EXPECT_STREQ(value, mine ? "new" : c.value) << c.keyword;
+        }
+    }
+}
+
 TEST(KwFile, HighBytesDoNotEndTheText) {
     // A 0xFF byte and accented letters before a key: the key is still found, so
     // setting it changes it instead of adding a duplicate.

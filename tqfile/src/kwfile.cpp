@@ -268,6 +268,24 @@ bool CIniFile::Keyword(char* out, int max) {
     }
 }
 
+bool CIniFile::SkipValue() {
+    tYYVal v;
+    for (;;) {
+        const int t = yylex(&v);
+        switch (t) {
+            case yyNUMBER:
+            case yyDATA:
+            case yyKEYWORD:
+            case 10:
+            case 13: return true;
+            case yySECTION: return false;
+            default:
+                if (t <= 0) return false;
+                break;  // punctuation: skipped
+        }
+    }
+}
+
 bool CIniFile::Value(char* out, int max) {
     tYYVal v;
     uint32_t keywordPos = mKeywordPos;
@@ -442,6 +460,9 @@ int CIniFile::GetIniKWValue(const char* section, const char* keyword, char* valu
             kwStart = mKeywordPos;
             kwAfter = mPos;
         }
+        // The keyword's value, on its line or a continued one, is never a
+        // keyword of its own: an edit of this keyword replaces it.
+        if (!SkipValue()) break;
     }
     if (!found) return 2;
     mPos = kwAfter;
