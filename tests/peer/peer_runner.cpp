@@ -157,8 +157,10 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
 // lost packets are sent again.
 bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length) {
     CDLink* link = transport_->Link();
-    auto deadline = Clock::now() + kStepTime;
+    // The clock is read only when the slot is not free at once.
+    Clock::time_point deadline{};
     while (!link->tx.failed && link->tx.slots[link->tx.nextSeq & link->tx.mask].state != kTxFree) {
+        if (deadline == Clock::time_point{}) deadline = Clock::now() + kStepTime;
         if (Clock::now() > deadline || !Pump()) {
             out_->Log("no transmit slot");
             return false;
