@@ -469,6 +469,15 @@ int CSerWTCP::Status(uint32_t* state, uint32_t* count) {
         if (state) *state = 0x08;
         return kZOVErrLinkFailed;
     }
+    // The status is asked for with every packet an upload sends: when only
+    // the line's state is asked for, the socket is looked at once a
+    // millisecond at most (a failure shows in the reads and writes as well).
+    const int64_t nowUs = QvMonotonicMicroseconds();
+    if (!(asked & (kSerInputWaiting | kSerWritePending)) && lookedAtUs_ >= 0 && nowUs - lookedAtUs_ < 1000) {
+        if (state) *state = asked | 0x04;
+        return 0;
+    }
+    lookedAtUs_ = nowUs;
     int rc = TCPStatus(tsError);
     if (rc == kZOVErrLinkFailed) {
         if (state) *state = 0x08;
