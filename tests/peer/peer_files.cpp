@@ -209,7 +209,7 @@ bool FileServer::SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool 
         const uint32_t inFile = at < f.size ? std::min(n, f.size - at) : 0;
         if (inFile) std::memcpy(&rec[10], &data[at], inFile);
         std::fill(rec.begin() + 10 + inFile, rec.end(), 0xEE);
-        if (!peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return false;
+        if (!peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()), at + n < end)) return false;
         at += n;
         sent += n;
     } while (at < end);

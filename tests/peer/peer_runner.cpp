@@ -155,7 +155,7 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
 // Queues one record once its transmit slot is free. The wait pumps the link
 // here rather than inside the data link, so that the fake clock moves on and
 // lost packets are sent again.
-bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length) {
+bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length, bool more) {
     CDLink* link = transport_->Link();
     // The clock is read only when the slot is not free at once.
     Clock::time_point deadline{};
@@ -166,7 +166,7 @@ bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length) {
             return false;
         }
     }
-    int rc = link->XmitRaw(cmd, bytes, length);
+    int rc = link->XmitRaw(cmd, bytes, length, more);
     if (rc) out_->Log("link error %d", rc);
     return rc == 0;
 }
