@@ -9,7 +9,7 @@
 //    reference; and beside a minimal sender and receiver of the link's own
 //    framing (bench/same_framing.h), the protocol's limit: "framing_ratio" its
 //    time over ours, "framing_cpu_ratio" our CPU over its CPU on this side;
-//  - a folder of 1,000, 10,000 and 32,767 rows opened from the desktop through
+//  - a folder of 1,000, 10,000, 32,767 and 32,768 rows opened from the desktop through
 //    the open road (the row selected, Open), until every row is in and the
 //    window drawn, beside a minimal program that parses, sorts and formats the
 //    same rows ("ratio": its time over ours; "us_per_row" ours per row);
@@ -417,6 +417,7 @@ BENCHMARK(BM_RunningProgramFolderOpen)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(32767)
+    ->Arg(32768)  // the top bit of the window information's 16-bit count
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(qvbench::Size(3, 1));
