@@ -6,8 +6,10 @@
 //    beside plain TCP moving the same bytes over loopback (a forked process
 //    sends or takes them); "ratio" is the plain TCP time over ours, "cpu_ratio"
 //    this process's CPU per byte in ours over the receiving socket's in the
-//    reference;
-//  - a folder of 1,000, 10,000 and 32,767 rows opened from the desktop through
+//    reference; and beside a minimal sender and receiver of the link's own
+//    framing (bench/same_framing.h), the protocol's limit: "framing_ratio" its
+//    time over ours, "framing_cpu_ratio" our CPU over its CPU on this side;
+//  - a folder of 1,000, 10,000, 32,767 and 32,768 rows opened from the desktop through
 //    the open road (the row selected, Open), until every row is in and the
 //    window drawn, beside a minimal program that parses, sorts and formats the
 //    same rows ("ratio": its time over ours; "us_per_row" ours per row);
@@ -37,6 +39,7 @@
 #include "bench/login_home.h"
 #include "bench/peer_setup.h"
 #include "bench/run_length.h"
+#include "bench/same_framing.h"
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/enclosingwind.h"
@@ -129,7 +132,7 @@ void Transfer(benchmark::State& state, bool download) {
             left -= n;
         }
     }
-    double oursSeconds = 0, refSeconds = 0, oursCpu = 0, refCpu = 0;
+    double oursSeconds = 0, refSeconds = 0, oursCpu = 0, refCpu = 0, frameSeconds = 0, frameCpu = 0;
     bool ok = true;
     for (auto _ : state) {
         CQVClientConnObj* conn = Stage::Client();
@@ -153,12 +156,17 @@ void Transfer(benchmark::State& state, bool download) {
         qvbench::PlainTcp(download ? reference : ours, download, bytes);
         const auto t2 = Clock::now();
         const double c2 = CpuSeconds();
+        ok = qvbench::SameFraming(download ? reference : ours, download, bytes) && ok;
+        const auto t3 = Clock::now();
+        const double c3 = CpuSeconds();
         std::error_code ec;
         if (download && fs::file_size(ours, ec) != bytes) ok = false;
         oursSeconds += Seconds(t0, t1);
         refSeconds += Seconds(t1, t2);
+        frameSeconds += Seconds(t2, t3);
         oursCpu += c1 - c0;
         refCpu += c2 - c1;
+        frameCpu += c3 - c2;
     }
     if (!ok) {
         state.SkipWithError("a transfer failed");
@@ -169,6 +177,11 @@ void Transfer(benchmark::State& state, bool download) {
     state.counters["ours_MBps"] = bytes * runs / oursSeconds / 1e6;
     state.counters["tcp_MBps"] = bytes * runs / refSeconds / 1e6;
     state.counters["cpu_ratio"] = refCpu > 0 ? oursCpu / refCpu : 0;
+    state.counters["framing_ratio"] = frameSeconds / oursSeconds;
+    state.counters["framing_MBps"] = bytes * runs / frameSeconds / 1e6;
+    state.counters["framing_cpu_ratio"] = frameCpu > 0 ? oursCpu / frameCpu : 0;
+    state.counters["ours_cpu_ms_per_MB"] = oursCpu * 1000 / (bytes * runs / 1e6);
+    state.counters["framing_cpu_ms_per_MB"] = frameCpu * 1000 / (bytes * runs / 1e6);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 
@@ -404,6 +417,7 @@ BENCHMARK(BM_RunningProgramFolderOpen)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(32767)
+    ->Arg(32768)  // the top bit of the window information's 16-bit count
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(qvbench::Size(3, 1));

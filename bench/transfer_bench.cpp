@@ -1,7 +1,9 @@
 // 50 MB through the link against the test peer (qvpeer serving a world): a
 // download and an upload by the transfer object, each beside plain TCP moving
 // the same bytes over loopback in the same run (a forked process sends or
-// takes them). The ratio is the plain TCP time over ours.
+// takes them). The ratio is the plain TCP time over ours; "framing_ratio" is
+// the time of a minimal sender and receiver of the link's own framing
+// (bench/same_framing.h), run in the same rounds, over ours.
 //
 // For a round trip of 20 ms run the benchmark in a network namespace whose
 // loopback delays every packet by 10 ms each way, where the machine allows:
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "bench/run_length.h"
+#include "bench/same_framing.h"
 #include "bench/peer_setup.h"
 #include "bench/side_by_side.h"
 #include "client/connobject.h"
@@ -108,6 +111,30 @@ void BM_TransferDownload50MB(benchmark::State& state) {
 }
 BENCHMARK(BM_TransferDownload50MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// The same download beside the minimal program of the same framing: "ratio"
+// is its time over ours, the share of what the protocol allows.
+void BM_TransferDownload50MBAgainstFraming(benchmark::State& state) {
+    Setup& s = TheSetup();
+    if (!s.ok) {
+        state.SkipWithError("no peer");
+        return;
+    }
+    const std::string ours = s.folder + "/down.bin";
+    const std::string reference = s.folder + "/down-frame.bin";
+    bool ok = true;
+    qvbench::SideBySide(
+        state, kBytes,
+        [&] {
+            std::filesystem::remove(ours);
+            auto* xfr = new CFileXfr(s.conn);
+            xfr->DownloadAFile(100, 0, xfrNormal, kDownloadSaveOnly, -1, s.FileAt(ours));
+            s.Drive([&] { return s.conn->GetTransferCount() == 0; });
+        },
+        [&] { ok = qvbench::SameFraming(reference, true, kBytes) && ok; });
+    if (!ok) state.SkipWithError("the same-framing reference failed");
+}
+BENCHMARK(BM_TransferDownload50MBAgainstFraming)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 void BM_TransferUpload50MB(benchmark::State& state) {
     Setup& s = TheSetup();
     if (!s.ok) {
@@ -133,5 +160,31 @@ void BM_TransferUpload50MB(benchmark::State& state) {
     LinkCounters(state, s.conn->GetLCB(), before);
 }
 BENCHMARK(BM_TransferUpload50MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_TransferUpload50MBAgainstFraming(benchmark::State& state) {
+    Setup& s = TheSetup();
+    if (!s.ok) {
+        state.SkipWithError("no peer");
+        return;
+    }
+    const std::string source = s.folder + "/up-frame.bin";
+    {
+        std::ofstream out(source, std::ios::binary | std::ios::trunc);
+        std::vector<char> block(1 << 20, 'u');
+        for (uint32_t i = 0; i < kBytes / block.size(); ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        out.write(block.data(), kBytes % block.size());
+    }
+    bool ok = true;
+    qvbench::SideBySide(
+        state, kBytes,
+        [&] {
+            auto* xfr = new CFileXfr(s.conn);
+            xfr->UploadAFile(xfrNormal, 100, 0, s.FileAt(source), 0, 0);
+            s.Drive([&] { return s.conn->GetTransferCount() == 0; });
+        },
+        [&] { ok = qvbench::SameFraming(source, false, kBytes) && ok; });
+    if (!ok) state.SkipWithError("the same-framing reference failed");
+}
+BENCHMARK(BM_TransferUpload50MBAgainstFraming)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

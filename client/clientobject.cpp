@@ -195,7 +195,11 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
             w |= 0x2;
             std::memcpy(fWindowInfo + kWindowInfoFlags, &w, 2);
         }
-        if (HostGet16(fWindowInfo) + HostGet16(fWindowInfo + 2) > 0 || type == kSearchResults) fState |= kStateFilling;
+        // The counts are unsigned: a folder of 32,768 rows or more sets their
+        // top bit, and is filling all the same.
+        const int32_t announced = static_cast<uint16_t>(HostGet16(fWindowInfo)) +
+                                  static_cast<uint16_t>(HostGet16(fWindowInfo + 2));
+        if (announced > 0 || type == kSearchResults) fState |= kStateFilling;
         const int32_t room = WideRows(type, fOwnItem.fEntry.subType) ? kWideListRoom : kListRoom;
         if (fSchema && !fListData)
             fListData.reset(CreateMLDS({static_cast<uint8_t>(type), fOwnItem.fEntry.subType}, room, fSchema.get(), 0));

@@ -19,8 +19,8 @@ void PutHost16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
 tWindowInfo ReadWindowInfo(const uint8_t* info) {
     tWindowInfo w;
     if (!info) return w;
-    w.containers = Host16(info);
-    w.others = Host16(info + 2);
+    w.containers = static_cast<uint16_t>(Host16(info));
+    w.others = static_cast<uint16_t>(Host16(info + 2));
     w.rect72.top = Host16(info + 4);
     w.rect72.left = Host16(info + 6);
     w.rect72.bottom = Host16(info + 8);

@@ -29,8 +29,8 @@ inline constexpr int kSummaryHeight = 18;
 
 // What the folder's open reply carried (the object's 22-byte window info).
 struct tWindowInfo {
-    int16_t containers = 0;  // A
-    int16_t others = 0;      // B
+    uint16_t containers = 0;  // A: 0..65535, the top bit is part of the count
+    uint16_t others = 0;      // B
     RECT rect72{};           // 72 dots per inch
     uint16_t sortWord = 0;
     uint16_t flags = 0;      // 0x2: the folder uses its stored layout

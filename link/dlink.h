@@ -177,7 +177,10 @@ public:
     // link/session_raw.cpp): XmitRaw queues a payload already in wire form with
     // the given command byte; RcvRaw takes the next packet in sequence and hands
     // its payload over as it arrived (command 0 when none is waiting).
-    int XmitRaw(int command, const uint8_t* payload, uint32_t length);
+    // With `more`, the caller queues the next record at once: the packet
+    // waits for it (and goes out with the run in one write) while the window
+    // has room, instead of being written alone.
+    int XmitRaw(int command, const uint8_t* payload, uint32_t length, bool more = false);
     int RcvRaw(int* command, uint8_t* payload, uint32_t* length);
     bool TxDone() const;
     // Whether an acknowledgement the peer waits for is still to be written:

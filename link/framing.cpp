@@ -493,22 +493,40 @@ int CDLStrm::IdleTxStrm() {
     if (!stream) return kZOVErrLinkFailed;
     if (tx.failed) return kZOVErrLinkFailed;
     int mod = tx.modulus ? tx.modulus : 1;
-    // Write every queued packet the stream takes at once, in sequence.
-    for (int n = 0; n < tx.n; ++n) {
-        if (writingFlag && *writingFlag == 1) {
-            int rc = stream->Idle();
-            if (rc) return rc;
-            if (*writingFlag == 1) break;
-        }
-        tTxSlot& s = tx.slots[txWrite & tx.mask];
-        if (s.state != kTxQueued) break;
-        if (trace.send) PrintPkt("> Send:", s.pkt, -1);
-        volatile int16_t* busy = nullptr;
-        int rc = stream->WriteMulti(s.pkt, s.length, &busy);
+    // Every queued packet, in sequence, in one write: a run of packets costs
+    // one system call, not one each. The write's completion frees them all.
+    if (writingFlag && *writingFlag == 1) {
+        int rc = stream->Idle();
         if (rc) return rc;
-        s.busy = busy;
-        s.state = kTxSent;
-        txWrite = (txWrite + 1) % mod;
+    }
+    // The run is written from the link's own buffer, which a stream may go on
+    // reading until that write is done: no new run before it is.
+    bool writing = writingFlag && *writingFlag == 1;
+    for (int n = 0; n < tx.n && !writing; ++n) {
+        const tTxSlot& s = tx.slots[n];
+        writing = s.state == kTxSent && s.busy && *s.busy == 1;
+    }
+    if (!writing) {
+        gather_.clear();
+        int first = txWrite, count = 0;
+        for (int n = 0; n < tx.n; ++n) {
+            tTxSlot& s = tx.slots[(first + n) % mod & tx.mask];
+            if (s.state != kTxQueued) break;
+            if (trace.send) PrintPkt("> Send:", s.pkt, -1);
+            gather_.insert(gather_.end(), s.pkt, s.pkt + s.length);
+            ++count;
+        }
+        if (count) {
+            volatile int16_t* busy = nullptr;
+            int rc = stream->WriteMulti(gather_.data(), static_cast<uint32_t>(gather_.size()), &busy);
+            if (rc) return rc;
+            for (int n = 0; n < count; ++n) {
+                tTxSlot& s = tx.slots[txWrite & tx.mask];
+                s.busy = busy;
+                s.state = kTxSent;
+                txWrite = (txWrite + 1) % mod;
+            }
+        }
     }
     // Free the slots whose writes have finished.
     for (int n = 0; n < tx.n; ++n) {

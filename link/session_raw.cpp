@@ -8,7 +8,7 @@
 #include "link/dlink.h"
 #include "link/zoverrors.h"
 
-int CDLink::XmitRaw(int command, const uint8_t* payload, uint32_t length) {
+int CDLink::XmitRaw(int command, const uint8_t* payload, uint32_t length, bool more) {
     if (length > static_cast<uint32_t>(kZOVMaxRecord) || (headerLength == 7 && length > 255)) return kZOVErrTooLarge;
     TQTimer giveUp(kZOVGiveUpTicks, 1);
     while (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) {
@@ -41,6 +41,7 @@ int CDLink::XmitRaw(int command, const uint8_t* payload, uint32_t length) {
     h[4] = static_cast<uint8_t>(sum >> 8);
     h[5] = static_cast<uint8_t>(sum);
     tx.nextSeq = (tx.nextSeq + 1) % tx.modulus;
+    if (more && tx.slots[tx.nextSeq & tx.mask].state == kTxFree) return 0;
     return Idle();
 }
 

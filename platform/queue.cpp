@@ -78,6 +78,7 @@ struct Queue {
     int pollDepth = 0;             // QvPollDescriptors calls under way
     std::vector<pollfd> pollFds;   // the outermost call's lists
     std::vector<int> pollIds;
+    int64_t lastLookUs = -1;       // when ServiceSources last looked at the descriptors
 };
 
 Queue& Q() {
@@ -174,11 +175,19 @@ bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
     return false;
 }
 
-// Runs pending descriptor callbacks and the idle pump without waiting.
+// Runs pending descriptor callbacks and the idle pump without waiting. While
+// posted messages wait, the descriptors are looked at once a millisecond at
+// most: the message is taken without sleeping anyway, and a transfer that
+// posts a wake-up for each run of packets would otherwise pay a system call
+// for every pass of the loop.
 void ServiceSources() {
     Queue& q = Q();
     if (auto idle = QvDisplay().idle) idle();
-    if (!q.descriptors.empty()) QvPollDescriptors(0);
+    if (q.descriptors.empty()) return;
+    const int64_t now = QvMonotonicMicroseconds();
+    if (!q.posted.empty() && q.lastLookUs >= 0 && now - q.lastLookUs < 1000) return;
+    q.lastLookUs = now;
+    QvPollDescriptors(0);
 }
 
 bool NextTimerDue(DWORD* due) {

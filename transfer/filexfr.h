@@ -40,7 +40,9 @@ enum : int {
 // Object-data kinds of a file's forks and its information.
 enum : int16_t { kDataFork = 12, kResourceFork = 13, kFileInfoData = 43, kFileDescription = 44 };
 inline constexpr uint16_t kLastPacketBit = 0x8000;
-inline constexpr int32_t kStagingSize = 1024;
+// The staging buffer an upload reads its file into: 64 KB at a time, so that
+// a file of 100 MB costs some 1,500 reads rather than one per packet.
+inline constexpr int32_t kStagingSize = 64 * 1024;
 inline constexpr int kSavedReplySize = 66;
 // Servers from these versions on resume downloads and uploads.
 inline constexpr int kDownloadResumeVersion = 1700;

@@ -109,6 +109,11 @@ void StatusBarForm::SetSizes(int W) {
 }
 
 void StatusBarForm::UpdateWidget(int code, void* data) {
+    // What the bar shows before the update: the idle passes set the same
+    // status text again and again, and a bar that repainted for each would
+    // keep the program from ever resting.
+    const std::string shownBefore = mShown;
+    const int32_t valueBefore = mValue, maxBefore = mMax;
     switch (code) {
         case kSBStatusText:
             if (data) mStatus = FromPascal(static_cast<const unsigned char*>(data));
@@ -144,6 +149,7 @@ void StatusBarForm::UpdateWidget(int code, void* data) {
         }
         default: return;
     }
+    if (mShown == shownBefore && mValue == valueBefore && mMax == maxBefore) return;
     Inval();
 }
 

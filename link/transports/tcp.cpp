@@ -98,8 +98,19 @@ CSerWTCP* CSerWTCP::NewCSerWTCP() { return new (std::nothrow) CSerWTCP; }
 int CSerWTCP::InitNewSocket(const tTCPPortParms& p) {
     int fl = fcntl(sock, F_GETFL, 0);
     if (fl < 0 || fcntl(sock, F_SETFL, fl | O_NONBLOCK) != 0) return TranslateWinSockError(LastWSAError(), 1);
+    // The receive buffer grows to "TCPRXBUF" but never shrinks below what the
+    // system gives a socket: a buffer smaller than two of the line's segments
+    // (a loopback segment is 64 KB) never reopens its window by itself once
+    // full, so the sender waits for its window probe (200 ms, then doubling
+    // up to two minutes) for every buffer's worth. The kernel reports the
+    // size it keeps, twice the size asked for.
     int rx = p.rxBuf;
-    if (setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &rx, sizeof rx) != 0) {
+    int current = 0;
+    socklen_t currentLen = sizeof current;
+    if (getsockopt(sock, SOL_SOCKET, SO_RCVBUF, &current, &currentLen) == 0 &&
+        static_cast<int64_t>(rx) * 2 <= current) {
+        // Already as large as asked for.
+    } else if (setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &rx, sizeof rx) != 0) {
         int e = LastWSAError();
         if (e == WSAEINVAL || e == WSAENOPROTOOPT) {
             TQprintf("ZOV/TCP: Warning: Invalid value for TCP receive buffer size (%u bytes).\n",
@@ -458,6 +469,15 @@ int CSerWTCP::Status(uint32_t* state, uint32_t* count) {
         if (state) *state = 0x08;
         return kZOVErrLinkFailed;
     }
+    // The status is asked for with every packet an upload sends: when only
+    // the line's state is asked for, the socket is looked at once a
+    // millisecond at most (a failure shows in the reads and writes as well).
+    const int64_t nowUs = QvMonotonicMicroseconds();
+    if (!(asked & (kSerInputWaiting | kSerWritePending)) && lookedAtUs_ >= 0 && nowUs - lookedAtUs_ < 1000) {
+        if (state) *state = asked | 0x04;
+        return 0;
+    }
+    lookedAtUs_ = nowUs;
     int rc = TCPStatus(tsError);
     if (rc == kZOVErrLinkFailed) {
         if (state) *state = 0x08;

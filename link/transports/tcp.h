@@ -118,6 +118,7 @@ private:
     short armEvents_ = 0;
     bool mayRead_ = true;       // not found empty since it was last reported readable
     int64_t drainedAtUs_ = 0;   // monotonic time it was found empty
+    int64_t lookedAtUs_ = -1;   // monotonic time Status last looked at the socket
 };
 
 // Session states of the TCP session (besides those of the modem session).

@@ -323,6 +323,37 @@ TEST_F(ClientObjectTest, AnObjectDeletedWithViewsTellsThemAndClearsItsParentRows
     delete parent;
 }
 
+// The window information's counts are unsigned 16-bit: a folder of 32,768
+// rows or more sets their top bit, and its rows still reach the views in
+// batches, not each alone.
+TEST_F(ClientObjectTest, AFolderAnnouncingTheTopBitOfTheCountFillsInBatches) {
+    struct Case {
+        uint16_t a, b;
+    } cases[] = {{32768, 0}, {0, 40000}, {65535, 0}, {30000, 30000}};
+    int16_t id = 71;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + "+" + std::to_string(c.b));
+        RecordingView view;
+        auto* obj = new CQVObject(&conn);
+        tReplyData open = OpenReply(id, 2, 0, static_cast<int16_t>(c.a), static_cast<int16_t>(c.b));
+        ASSERT_EQ(obj->RequestMatch(7, &open, nullptr), 0);
+        obj->AddListener(&view, obj);
+        EXPECT_TRUE(obj->IsFilling());
+        for (int16_t i = 0; i < 300; ++i) {
+            tReplyData r = Row(id, i, "r" + std::to_string(i));
+            obj->HandleObjData(&r);
+        }
+        EXPECT_EQ(view.batches, (std::vector<int32_t>{256}));
+        tReplyData end = EndOfData(id);
+        obj->HandleObjData(&end);
+        EXPECT_EQ(view.batches, (std::vector<int32_t>{256, 44}));
+        EXPECT_EQ(view.allIn, 1);
+        obj->RemoveListener(&view);
+        delete obj;
+        ++id;
+    }
+}
+
 TEST_F(ClientObjectTest, SearchResultsFillAndKeepWideRowsAFolderKeepsNarrowOnes) {
     CQVObject* search = OpenContainer(61, 0, nullptr, 19, 0);
     EXPECT_TRUE(search->IsFilling());

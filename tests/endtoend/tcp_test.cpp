@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -499,6 +501,96 @@ TEST(TcpStream, SocketsSendWithoutDelay) {
     socklen_t len = sizeof on;
     ASSERT_EQ(getsockopt(p.stream.sock, IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
     EXPECT_EQ(on, 1);
+}
+
+// The stream never makes the socket's receive buffer smaller than the
+// system's: one too small to take two of the line's segments (64 KB each on
+// loopback) never reopens its window once full, and the sender then waits
+// for its window probes (200 ms, doubling up to two minutes) between buffers.
+TEST(TcpStream, TheReceiveBufferIsNeverBelowTheSystemsDefault) {
+    StreamPair p;
+    ASSERT_TRUE(p.Open());
+    std::ifstream rmem("/proc/sys/net/ipv4/tcp_rmem");
+    int least = 0, standard = 0;
+    if (!(rmem >> least >> standard)) GTEST_SKIP() << "no tcp_rmem";
+    int size = 0;
+    socklen_t len = sizeof size;
+    ASSERT_EQ(getsockopt(p.stream.sock, SOL_SOCKET, SO_RCVBUF, &size, &len), 0);
+    EXPECT_GE(size, standard);
+}
+
+// Downloads one after another, as the server sends them (one write per
+// 1,034-byte packet, without delay), while every processor is busy: the
+// receiving stream, read a packet at a time as the link does and waited for
+// in poll between reads, never leaves the sender with a closed window it has
+// to probe. A probe answered late was how a download stalled for minutes.
+TEST(TcpStream, ManyDownloadsInARowUnderLoadNeverLeaveTheSenderProbing) {
+    std::atomic<bool> loading{true};
+    std::vector<std::thread> load;
+    const unsigned cpus = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cpus; ++i)
+        load.emplace_back([&] {
+            volatile unsigned long spin = 0;
+            while (loading.load(std::memory_order_relaxed)) ++spin;
+        });
+    constexpr int kPacket = 1034;
+    constexpr int kPackets = 2000;  // 2 MB a download
+    int probed = 0, stalled = 0;
+    for (int round = 0; round < 8 && !probed && !stalled; ++round) {
+        SCOPED_TRACE(round);
+        StreamPair p;
+        ASSERT_TRUE(p.Open());
+        int on = 1;
+        setsockopt(p.other, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::atomic<int> probes{0};
+        std::thread sender([&] {
+            std::vector<uint8_t> packet(kPacket, 0xEA);
+            for (int i = 0; i < kPackets; ++i) {
+                for (size_t done = 0; done < packet.size();) {
+                    const ssize_t n = send(p.other, packet.data() + done, packet.size() - done, MSG_DONTWAIT);
+                    if (n > 0) {
+                        done += static_cast<size_t>(n);
+                        continue;
+                    }
+                    if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+                    // The window closed. It reopens as the reader takes the
+                    // bytes; a window that stays shut until the kernel's
+                    // probe (200 ms at the least) is a stall.
+                    const auto waited = std::chrono::steady_clock::now();
+                    pollfd w{p.other, POLLOUT, 0};
+                    while (poll(&w, 1, 1000) == 0) {
+                    }
+                    if (std::chrono::steady_clock::now() - waited >= std::chrono::milliseconds(200)) ++probes;
+                }
+            }
+        });
+        std::vector<uint8_t> buf(kPacket);
+        int got = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (got < kPackets && std::chrono::steady_clock::now() < deadline) {
+            uint32_t n = kPacket;
+            ASSERT_EQ(p.stream.Read(buf.data(), &n), 0);
+            if (!p.stream.readPending) {
+                ++got;
+                continue;
+            }
+            // The rest of this packet comes through Idle once the socket says so.
+            while (p.stream.readPending && std::chrono::steady_clock::now() < deadline) {
+                pollfd r{p.stream.sock, POLLIN, 0};
+                poll(&r, 1, 20);
+                p.stream.NoteReadable();
+                ASSERT_EQ(p.stream.Idle(), 0);
+            }
+            if (!p.stream.readPending) ++got;
+        }
+        sender.join();
+        stalled = got < kPackets ? 1 : 0;
+        probed = probes.load();
+    }
+    loading = false;
+    for (std::thread& t : load) t.join();
+    EXPECT_EQ(stalled, 0) << "a download did not finish in a minute";
+    EXPECT_EQ(probed, 0) << "the sender waited for a window probe";
 }
 
 TEST(TcpStream, ShortReadCompletesInPlaceAndLengthStays) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -157,6 +158,49 @@ TEST_F(StatusBars, WithoutATotalTheGaugeDrawsABlockThatStepsAlong) {
     EXPECT_EQ(two, std::make_pair(2 + 32, 15));
     stage->doc->EraseFillBar();
     EXPECT_EQ(block(), std::make_pair(-1, 0));
+}
+
+// The idle passes set a window's status text many times a second: the bar
+// repaints only when what it shows changes, or the program never rests.
+TEST_F(StatusBars, AnUpdateThatChangesNothingShownLeavesTheBarUnpainted) {
+    stage.reset();
+    stage = std::make_unique<ToolbarStage>();
+    ToolbarOptions shown;
+    shown.show = true;
+    std::string error;
+    ASSERT_TRUE(stage->Open(shown, &error)) << error;
+    bar = stage->doc->GetStatusBar();
+    ASSERT_TRUE(bar);
+    form = bar->GetForm();
+    const HWND hwnd = form->GetWindHnd();
+    const unsigned char ready[] = "\x05Ready";
+    const unsigned char busy[] = "\x04" "Busy";
+    const unsigned char help[] = "\x04Help";
+    bar->UpdateWidget(kSBStatusText, const_cast<unsigned char*>(ready));
+    bar->SetFillBar(10, 100);
+    struct Case {
+        const char* what;
+        std::function<void()> update;
+        bool repaints;
+    } cases[] = {
+        {"the same status text", [&] { bar->UpdateWidget(kSBStatusText, const_cast<unsigned char*>(ready)); }, false},
+        {"the stored text again", [&] { bar->UpdateWidget(kSBStatusText, nullptr); }, false},
+        {"the same gauge", [&] { bar->SetFillBar(10, 100); }, false},
+        {"the value alone, unchanged", [&] { stage->doc->SetStatusGauge(10); }, false},
+        {"another status text", [&] { bar->UpdateWidget(kSBStatusText, const_cast<unsigned char*>(busy)); }, true},
+        {"a help text", [&] { bar->DrawStatusHelp(help); }, true},
+        {"another value", [&] { bar->SetFillBar(20, 100); }, true},
+        {"another maximum", [&] { bar->SetFillBar(20, 200); }, true},
+        {"a step of the moving block", [&] { bar->SetFillBar(0, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->Update();
+        stage->Pump();
+        ASSERT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+        c.update();
+        EXPECT_EQ(GetUpdateRect(hwnd, nullptr, FALSE) != 0, c.repaints);
+    }
 }
 
 TEST_F(StatusBars, AWindowWithoutAStatusBarIgnoresUpdates) {

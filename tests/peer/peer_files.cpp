@@ -206,8 +206,10 @@ bool FileServer::SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool 
         PutBe16(&rec[2], 12);
         const bool last = at + n >= end && end >= f.size;
         PutBe16(&rec[8], static_cast<uint16_t>(n | (last ? kLastPacket : 0)));
-        for (uint32_t i = 0; i < n; ++i) rec[10 + i] = at + i < f.size ? data[at + i] : 0xEE;
-        if (!peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return false;
+        const uint32_t inFile = at < f.size ? std::min(n, f.size - at) : 0;
+        if (inFile) std::memcpy(&rec[10], &data[at], inFile);
+        std::fill(rec.begin() + 10 + inFile, rec.end(), 0xEE);
+        if (!peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()), at + n < end)) return false;
         at += n;
         sent += n;
     } while (at < end);

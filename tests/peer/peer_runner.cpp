@@ -155,16 +155,18 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
 // Queues one record once its transmit slot is free. The wait pumps the link
 // here rather than inside the data link, so that the fake clock moves on and
 // lost packets are sent again.
-bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length) {
+bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length, bool more) {
     CDLink* link = transport_->Link();
-    auto deadline = Clock::now() + kStepTime;
+    // The clock is read only when the slot is not free at once.
+    Clock::time_point deadline{};
     while (!link->tx.failed && link->tx.slots[link->tx.nextSeq & link->tx.mask].state != kTxFree) {
+        if (deadline == Clock::time_point{}) deadline = Clock::now() + kStepTime;
         if (Clock::now() > deadline || !Pump()) {
             out_->Log("no transmit slot");
             return false;
         }
     }
-    int rc = link->XmitRaw(cmd, bytes, length);
+    int rc = link->XmitRaw(cmd, bytes, length, more);
     if (rc) out_->Log("link error %d", rc);
     return rc == 0;
 }

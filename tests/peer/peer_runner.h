@@ -30,7 +30,9 @@ public:
     // (none when patient: a served world's session waits for its client).
     bool Next(int* cmd, std::vector<uint8_t>* payload, bool patient = false);
     // Queues one record (command byte as on the wire) once a transmit slot is free.
-    bool Xmit(int cmd, const uint8_t* bytes, uint32_t length);
+    // `more`: the next record follows at once (a file's data), so this one
+    // may wait to go out with it in one write.
+    bool Xmit(int cmd, const uint8_t* bytes, uint32_t length, bool more = false);
     // Work a served world does while a patient Next waits for the client (it
     // may send); false from it ends the wait as a failure.
     void SetIdle(std::function<bool()> idle) { idle_ = std::move(idle); }

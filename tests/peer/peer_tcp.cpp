@@ -63,8 +63,12 @@ public:
 
     bool Wait(int ms) override {
         if (stream_->HasReadAhead()) return true;
-        pollfd p{stream_->sock, POLLIN, 0};
+        // A write the socket has not taken whole is waited for as well: the
+        // sender goes on as soon as there is room, not after the wait.
+        const short events = static_cast<short>(POLLIN | (stream_->writePending ? POLLOUT : 0));
+        pollfd p{stream_->sock, events, 0};
         if (poll(&p, 1, ms) <= 0) return false;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
         stream_->NoteReadable();
         return true;
     }
