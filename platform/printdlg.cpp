@@ -60,6 +60,7 @@ void QvMarkSystemPrinter(const std::string& name) {
 bool QvIsSystemPrinter(const std::string& name) { return SystemPrinters().count(name) > 0; }
 
 DWORD CommDlgExtendedError() { return gLastError; }
+void QvSetCommDlgExtendedError(DWORD error) { gLastError = error; }
 
 BOOL PrintDlgA(PRINTDLGA* pd) {
     gLastError = 0;

@@ -83,6 +83,8 @@ struct PRINTDLGA {
 // which: PDERR_NODEFAULTPRN when there is no printer).
 BOOL PrintDlgA(PRINTDLGA* pd);
 DWORD CommDlgExtendedError();
+// Sets what CommDlgExtendedError answers (each common dialog clears it first).
+void QvSetCommDlgExtendedError(DWORD error);
 
 // The device mode of a printer: DM_OUT_BUFFER writes the printer's settings
 // changed by those in `in` (DM_IN_BUFFER) to `out`. >0 on success; with no

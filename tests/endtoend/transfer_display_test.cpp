@@ -319,7 +319,10 @@ TEST(DisplayTransfer, ADocumentSentPastItsAnnouncedLengthIsRefused) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
-TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransferWindow) {
+// Upload opens the open dialog: a folder typed into its name field opens in
+// it, two of its three files are chosen in its list by keyboard (a typed
+// letter, then Shift+Down) and Return uploads those two, not the third.
+TEST(DisplayTransfer, UploadFromTheFileMenuSendsTheFilesChosenInTheOpenDialog) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -332,7 +335,9 @@ TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransfer
         << why;
     const std::string folder = home.Path() + "/Outbox";
     std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/note.txt", std::ios::binary) << std::string(300, 'n');
     std::ofstream(folder + "/one.bin", std::ios::binary) << std::string(1500, 'o');
+    std::ofstream(folder + "/two.bin", std::ios::binary) << std::string(700, 't');
     Client client(home, "client");
     const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
     ASSERT_FALSE(desktop.empty()) << why;
@@ -345,15 +350,32 @@ TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransfer
     ASSERT_TRUE(WaitMenus(1)) << "the File menu did not drop";
     SettleUnderPointer();
     Xdo("mousemove " + Pt(top.x + 45, top.y + 90) + " click 1");
-    const std::string box = FindWindow("Upload");
-    ASSERT_FALSE(box.empty()) << client.ErrText();
-    Xdo("windowfocus --sync " + box);
-    Settle(box);
+    const std::string dialog = FindWindow("Upload File");
+    ASSERT_FALSE(dialog.empty()) << client.ErrText();
+    Xdo("windowfocus --sync " + dialog);
+    Settle(dialog);
+    // The folder's path in the name field opens the folder.
     Xdo("type --delay 20 '" + folder + "'");
     Xdo("key Return");
+    Settle(dialog);
+    // In the list: a click on "one.bin" (the second row, after "note.txt"),
+    // then a click with Control held on "two.bin" takes it as well.
+    const Geometry g = GeometryOf(dialog);
+    Xdo("mousemove " + Pt(g.x + 100, g.y + 105) + " click 1");
+    Settle(dialog);
+    Xdo("keydown ctrl mousemove " + Pt(g.x + 100, g.y + 120) + " click 1 keyup ctrl");
+    Settle(dialog);
+    Xdo("key Return");
     const std::string window = FindWindow("File Transfer : Completed");
-    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
-    EXPECT_TRUE(peer.WaitFor("tree stored path=Outbox/one.bin bytes=1500 ")) << peer.Text();
+    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log() << client.ErrText();
+    // Both files arrive whole; the third was not chosen.
+    EXPECT_TRUE(peer.WaitFor("name=one.bin options=0 container=50 size=1500")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("done bytes=1500 sha256=" + xfrtest::Sha256OfBytes(std::string(1500, 'o'))))
+        << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("name=two.bin options=0 container=50 size=700")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("done bytes=700 sha256=" + xfrtest::Sha256OfBytes(std::string(700, 't'))))
+        << peer.Text();
+    EXPECT_EQ(peer.Text().find("note.txt"), std::string::npos) << peer.Text();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
