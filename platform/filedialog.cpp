@@ -178,8 +178,14 @@ std::vector<int> SelectedEntries(HWND dialog, const FileDialog& d) {
 void NamesFromSelection(HWND dialog, const FileDialog& d) {
     std::vector<int> chosen = SelectedEntries(dialog, d);
     if (chosen.size() == 1) {
-        if (d.entries[static_cast<size_t>(chosen[0])].folder) return;
-        SetDlgItemTextA(dialog, kQvFileNameID, d.entries[static_cast<size_t>(chosen[0])].name.c_str());
+        const Entry& e = d.entries[static_cast<size_t>(chosen[0])];
+        // A folder is named (in quotes: the folder itself, not a place to go)
+        // only where folders can be picked.
+        if (e.folder) {
+            if (d.several) SetDlgItemTextA(dialog, kQvFileNameID, ('"' + e.name + '"').c_str());
+            return;
+        }
+        SetDlgItemTextA(dialog, kQvFileNameID, e.name.c_str());
         return;
     }
     if (chosen.empty()) return;
@@ -192,12 +198,14 @@ void NamesFromSelection(HWND dialog, const FileDialog& d) {
 }
 
 // The names of the name field: one name (quotes around it dropped), or, in a
-// dialog taking several, every name in quotes.
-std::vector<std::string> TypedNames(const std::string& text, bool several) {
+// dialog taking several, every name in quotes. `quoted` tells whether the
+// names stood in quotes.
+std::vector<std::string> TypedNames(const std::string& text, bool several, bool* quoted) {
     std::vector<std::string> out;
     std::string t = text;
     while (!t.empty() && t.back() == ' ') t.pop_back();
     while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    *quoted = !t.empty() && t.front() == '"';
     if (t.empty()) return out;
     if (t.front() != '"') {
         out.push_back(t);
@@ -281,7 +289,8 @@ bool Accept(HWND dialog, FileDialog& d) {
     }
     char text[2048] = {};
     GetDlgItemTextA(dialog, kQvFileNameID, text, sizeof text);
-    std::vector<std::string> names = TypedNames(text, d.several);
+    bool quoted = false;
+    std::vector<std::string> names = TypedNames(text, d.several, &quoted);
     if (names.empty()) {
         if (chosen.size() == 1 && d.entries[static_cast<size_t>(chosen[0])].folder)
             GoTo(dialog, d, Join(d.folder, d.entries[static_cast<size_t>(chosen[0])].native));
@@ -302,7 +311,9 @@ bool Accept(HWND dialog, FileDialog& d) {
             Say(dialog, d, std::string(text) + "\nThe file name is not valid.");
             return false;
         }
-        if (IsFolder(target)) {
+        // A folder opens in the dialog, unless it is picked: named in quotes
+        // where folders can be picked.
+        if (IsFolder(target) && !(quoted && d.several)) {
             GoTo(dialog, d, target);
             SetDlgItemTextA(dialog, kQvFileNameID, "");
             SetFocus(GetDlgItem(dialog, kQvFileNameID));

@@ -186,8 +186,8 @@ TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsT
 // A new message starts with the user's signature from the preferences, on
 // lines of its own after two empty ones, and it goes with the body.
 // A message's file saved from its line's right-click menu: Save Attachment
-// asks where the file goes (a path box, as the program has no save dialog),
-// and the file is there with the bytes the server sent.
+// asks where the file goes in the save dialog (the path typed into its name
+// field), and the file is there with the bytes the server sent.
 TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsBytes) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "sha256sum"});
