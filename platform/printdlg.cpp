@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/gdi_print.h"
+#include "platform/printdialog.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     if (!silent) {
         ++gDialogs;
         if (gAnswer) answer = *gAnswer;
-        else answer.printer = gDefaultPrinter;
+        else if (!QvRunPrintDialog(*pd, &answer)) return FALSE;
         if (!answer.accept) return FALSE;
     } else {
         answer.printer = gDefaultPrinter;
