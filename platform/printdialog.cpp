@@ -77,8 +77,8 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             }
             SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(c->chosen), 0);
             SetDlgItemInt(dialog, kQvPrintCopiesID, c->pd->nCopies > 0 ? c->pd->nCopies : 1, FALSE);
-            const bool range = (c->pd->Flags & PD_PAGENUMS) != 0;
-            CheckRadioButton(dialog, kQvPrintAllID, kQvPrintRangeID, range ? kQvPrintRangeID : kQvPrintAllID);
+            // All pages first; the range offered is the caller's.
+            CheckRadioButton(dialog, kQvPrintAllID, kQvPrintRangeID, kQvPrintAllID);
             SetDlgItemInt(dialog, kQvPrintFromID, c->pd->nFromPage > 0 ? c->pd->nFromPage : 1, FALSE);
             SetDlgItemInt(dialog, kQvPrintToID,
                           c->pd->nToPage > 0 ? c->pd->nToPage : (c->pd->nMaxPage > 0 ? c->pd->nMaxPage : 1), FALSE);

@@ -1,7 +1,7 @@
 // The print dialog, drawn by the program through its dialog manager (template
 // 1650): the printers of the system's print server and "PDF file" (a PDF
-// written into the print folder), the number of copies, and all pages or a
-// range. The print server's default printer is chosen first; without one,
+// written into the print folder), the number of copies, and all pages (chosen
+// first) or a range (offered from the caller's). The print server's default printer is chosen first; without one,
 // "PDF file". With nobody to answer (no display) the dialog takes its Cancel
 // path and the display driver says so on standard error.
 #pragma once
