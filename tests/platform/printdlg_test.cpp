@@ -10,7 +10,10 @@
 #include <sstream>
 
 #include "platform/cupsprint.h"
+#include "platform/printdialog.h"
 #include "platform/printdlg.h"
+#include "platform/msgbox.h"
+#include "tests/support/scripted_display.h"
 #include "platform/wingdi.h"
 #include "tests/support/command_output.h"
 #include "tests/support/test_home.h"
@@ -127,6 +130,40 @@ TEST_F(PrintDialog, ASystemPrinterGetsTheJobThroughThePrintServer) {
     EXPECT_NE(text.find("Agreed: the budget"), std::string::npos) << text;
     // A PDF printer's job never reaches the print server.
     EXPECT_FALSE(QvIsSystemPrinter("PDF"));
+}
+
+// The program's print dialog, answered through the tests' scripted display:
+// "PDF file" is listed (and chosen first when the print server names no
+// default printer), the copies and the page range typed are taken, a copies
+// count out of range keeps the dialog, and Cancel prints nothing.
+TEST_F(PrintDialog, TheProgramsDialogTakesThePrinterCopiesAndPages) {
+    std::string systemDefault;
+    const std::vector<std::string> system = QvSystemPrinters(&systemDefault);
+    if (!systemDefault.empty()) GTEST_SKIP() << "the print server names a default printer";
+    QvClearRecordedMessageBoxes();
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{IDOK, {{kQvPrintCopiesID, "0"}}},
+                           {IDOK, {{kQvPrintCopiesID, "3"}, {kQvPrintFromID, "2"}, {kQvPrintToID, "4"}},
+                            {{kQvPrintAllID, 0}, {kQvPrintRangeID, 1}}}});
+    pd.nMinPage = 1;
+    pd.nMaxPage = 9;
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_EQ(DevNamesDevice(pd.hDevNames), "PDF");
+    EXPECT_EQ(pd.nCopies, 3);
+    EXPECT_TRUE(pd.Flags & PD_PAGENUMS);
+    EXPECT_EQ(pd.nFromPage, 2);
+    EXPECT_EQ(pd.nToPage, 4);
+    const std::vector<TQRecordedDialog> shown = TQRecordedDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].templateId, kQvPrintDialogID);
+    EXPECT_EQ(shown[0].title, "Print");
+    ASSERT_EQ(QvRecordedMessageBoxes().size(), 1u);
+    EXPECT_NE(QvRecordedMessageBoxes()[0].text.find("copies"), std::string::npos);
+
+    TQScriptDialogAnswers({{IDCANCEL}});
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    (void)system;
 }
 
 }  // namespace
