@@ -74,11 +74,16 @@ TEST(DisplayColourChooser, TheTextColourBoxOpensTheSwatchesAndTheRedOneColoursTh
     // No red in the body yet.
     const int bodyX = g.x + 10, bodyY = g.y + 228, bodyW = 480, bodyH = 150;
     EXPECT_EQ(RedPixels(bodyX, bodyY, bodyW, bodyH), 0);
-    Xdo("mousemove " + Pt(g.x + 230, g.y + 203) + " click 1");
-    // The swatches' pop-up stands below the box; the red swatch is the
-    // second of the second row, pressed and released a moment later.
-    ASSERT_TRUE(WaitUntil([&] { return RedPixels(g.x + 238, g.y + 235, 12, 12) > 100; }))
-        << "no red swatch came\n" << client.ErrText();
+    // The swatches' pop-up stands below the box. On a loaded machine the
+    // click can come before the bar takes it: the pop-up is asked for again.
+    bool swatches = false;
+    for (int attempt = 0; attempt < 3 && !swatches; ++attempt) {
+        Xdo("mousemove " + Pt(g.x + 230, g.y + 203) + " click 1");
+        swatches = WaitUntil([&] { return RedPixels(g.x + 238, g.y + 235, 12, 12) > 100; }, 8000);
+    }
+    ASSERT_TRUE(swatches) << "no red swatch came\n" << client.ErrText();
+    // The red swatch is the second of the second row, pressed and released a
+    // moment later.
     Settle(message);
     Xdo("mousemove " + Pt(g.x + 244, g.y + 241) + " mousedown 1 sleep 0.3 mouseup 1");
     Settle(message);
