@@ -289,6 +289,11 @@ bool Accept(HWND dialog, FileDialog& d) {
     }
     char text[2048] = {};
     GetDlgItemTextA(dialog, kQvFileNameID, text, sizeof text);
+    // Control characters a key combination left in the field are no part of a name.
+    char* to = text;
+    for (const char* from = text; *from; ++from)
+        if (static_cast<unsigned char>(*from) >= 0x20) *to++ = *from;
+    *to = 0;
     bool quoted = false;
     std::vector<std::string> names = TypedNames(text, d.several, &quoted);
     if (names.empty()) {

@@ -152,7 +152,10 @@ bool Accept(HWND dialog, Browser& b) {
     GetDlgItemTextA(dialog, kQvFolderFieldID, text, sizeof text);
     const int at = SelectedNode(dialog, b);
     const std::string base = at >= 0 ? b.nodes[static_cast<size_t>(at)].native : b.open;
-    std::string typed = text;
+    // Control characters a key combination left in the field are no part of a path.
+    std::string typed;
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x20) typed.push_back(*c);
     while (typed.size() > 1 && (typed.back() == '/' || typed.back() == ' ')) typed.pop_back();
     const std::string folder = typed.empty() ? base : Resolve(base, typed);
     if (folder.empty()) {
