@@ -35,7 +35,7 @@ constexpr int kPopupPaneID = 1;
 constexpr int16_t kPictureTitles = 149;
 constexpr int16_t kImageTitleSuffix = 2;
 constexpr int kBlobfieldErrNoMemory = 6001;
-// The box asking for the file's path where there is no open dialog.
+// The title of the open dialog (item 1 of the list).
 constexpr int16_t kAttachPathList = 246;
 constexpr int32_t kBitmapDropType = 10;
 constexpr uint32_t kPastedType = 0x424D5070;  // 'BMPp'

@@ -3,6 +3,7 @@
 // that can be viewed and opens it (the transfers' allow-list decides whether
 // its content may be shown), and the menu offers both only for a selection.
 #include <string>
+#include <vector>
 
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
@@ -31,6 +32,9 @@ constexpr uint16_t kAttachIncomplete = 0x0400;
 constexpr int32_t kErrSelectAttachment = 4028;
 constexpr int32_t kErrIncompleteView = 4057;
 constexpr int kMaxSelected = 99;
+// The download robot's options for saving several attachments: each file
+// saved as it is, into the folder the user chooses.
+constexpr int32_t kSaveAttachmentsRobotOptions = 299;
 
 bool IsFile(const tMLItem& item) { return item.fEntry.objType == 6 || item.fEntry.objType == 35; }
 
@@ -65,6 +69,19 @@ void CEnvelope::SaveFormAttachment(bool view) {
     CQVConnObject* conn = document->GetCQVConnObj();
     if (!download || !conn) return;
     int prompt = view ? 0 : 1, ask = 0;
+    if (!view) {
+        // Several files go through the download robot, which asks once for
+        // the folder they all go into.
+        std::vector<tMLItem> files;
+        for (int32_t index : selected)
+            if (static_cast<size_t>(index) < document->GetAttachments().size() &&
+                IsFile(document->GetAttachments()[static_cast<size_t>(index)]))
+                files.push_back(document->GetAttachments()[static_cast<size_t>(index)]);
+        if (files.size() > 1 && TransferHooks().downloadTree) {
+            TransferHooks().downloadTree(conn, files, kSaveAttachmentsRobotOptions);
+            return;
+        }
+    }
     for (int32_t index : selected) {
         if (static_cast<size_t>(index) >= document->GetAttachments().size()) continue;
         const tMLItem& item = document->GetAttachments()[static_cast<size_t>(index)];

@@ -21,6 +21,7 @@
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/view.h"
+#include "editor/filechoice.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
 
@@ -49,7 +50,8 @@ constexpr int16_t kLogonFields[] = {1000, 1001, 1002};
 // Message box list 1108: the question before the document is deleted.
 constexpr int16_t kDeleteDocumentBox = 1108;
 constexpr int kButtonDelete = 1;
-// String box list 1127: the file whose partial upload goes on.
+// List 1127, item 1: the title of the open dialog choosing the file whose
+// partial upload goes on.
 constexpr int16_t kResumeFileBox = 1127;
 
 constexpr uint16_t kAttachIncomplete = 0x0400;
@@ -133,9 +135,9 @@ bool CFormDoc::ResumeSelectedUpload() {
     if (!LoggedIn(GetCQVConnObj()) || !fForm) return false;
     const int32_t index = SelectedPartialAttachment();
     if (index < 0) return false;
-    Str255 path = {0};
-    if (TQGetStringBox(kResumeFileBox, path, 255) != 1 || path[0] == 0) return true;
-    ResumeAttachment(index, std::string(reinterpret_cast<const char*>(path + 1), path[0]));
+    std::string path;
+    if (!ChooseFileToReadPath(kResumeFileBox, &path)) return true;
+    ResumeAttachment(index, path);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "framework/windows/app.h"
 #include "foundation/debug_out.h"
 #include "foundation/menubar.h"
+#include "editor/filechoice.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
@@ -53,7 +54,7 @@ constexpr uint16_t kPriorityMask = 0x00E0;
 constexpr uint32_t kFeaturePriority = 0x800000;
 constexpr uint32_t kFeatureReceipts = 0x100000;
 constexpr uint16_t kSensitivityMask = 0x001C;
-// The string box asking for the file to attach.
+// The title of the open dialog choosing the file to attach (item 1).
 constexpr int16_t kBoxAttachFile = 1126;
 // Item status: the message was sent.
 constexpr uint16_t kStatusSent = 0x20;
@@ -161,10 +162,9 @@ bool CMessage::Send(bool close) {
 void CMessage::AskAndAttach() {
     CQVConnObject* conn = GetCQVConnObj();
     if (!fForm || !IsEditable() || !LoggedIn(conn)) return;
-    Str255 path = {0};
-    if (TQGetStringBox(kBoxAttachFile, path, 255) != 1 || path[0] == 0) return;
-    const std::string text(reinterpret_cast<const char*>(path + 1), path[0]);
-    if (int e = fForm->AttachByPath(text)) TQprintf("Attach %s: error %d\n", text.c_str(), e);
+    std::string path;
+    if (!ChooseFileToReadPath(kBoxAttachFile, &path)) return;
+    if (int e = fForm->AttachByPath(path)) TQprintf("Attach %s: error %d\n", path.c_str(), e);
 }
 
 void CMessage::OfferOptions() {

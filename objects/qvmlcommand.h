@@ -9,7 +9,7 @@ class CQVConnObject;
 namespace objects {
 
 inline constexpr long kCmdImportQVML = 399;
-// The path box shown where the desktop offers no open dialog.
+// The title of the open dialog (item 1 of the list).
 inline constexpr short kImportQVMLPathList = 629;
 
 // The command on the current connection: true when it was taken.

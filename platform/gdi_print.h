@@ -35,7 +35,8 @@ struct PrintJob {
     bool started = false;
     bool pageOpen = false;
     int pages = 0;
-    bool spool = false;  // a system printer: EndDoc hands the file to lp
+    bool spool = false;  // a system printer: EndDoc hands the file to the print server
+    std::string title;   // the job's title (the document's name)
     ABORTPROC abortProc = nullptr;
     _cairo_surface* pdf = nullptr;
     std::vector<PrintedText> text;  // the current page's text

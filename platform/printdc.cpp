@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cupsprint.h"
 #include "platform/fonts.h"
 #include "platform/gdi_print.h"
 #include "platform/printdlg.h"
-#include "platform/shellopen.h"
 
 namespace qvgdi {
 
@@ -184,6 +184,7 @@ int StartDocA(HDC h, const DOCINFOA* info) {
         cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info->lpszDocName);
     job.pdf = pdf;
     job.outputPath = path;
+    job.title = info && info->lpszDocName ? info->lpszDocName : "";
     job.started = true;
     job.pageOpen = false;
     job.pages = 0;
@@ -256,8 +257,13 @@ int EndDoc(HDC h) {
         std::remove(job.outputPath.c_str());
         return SP_ERROR;
     }
-    // A system printer's job goes to the spooler (an argument vector, no shell).
-    if (job.spool && QvRunProgram("lp", {"-d", job.printerName, "--", job.outputPath}, 10000) != 0) return SP_ERROR;
+    // A system printer's job goes to the print server, which keeps its own
+    // copy: the file written for it goes.
+    if (job.spool) {
+        const bool sent = QvSendPrintJob(job.printerName, job.outputPath, job.title);
+        std::remove(job.outputPath.c_str());
+        if (!sent) return SP_ERROR;
+    }
     return 1;
 }
 

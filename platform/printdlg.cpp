@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/gdi_print.h"
+#include "platform/printdialog.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void QvMarkSystemPrinter(const std::string& name) {
 bool QvIsSystemPrinter(const std::string& name) { return SystemPrinters().count(name) > 0; }
 
 DWORD CommDlgExtendedError() { return gLastError; }
+void QvSetCommDlgExtendedError(DWORD error) { gLastError = error; }
 
 BOOL PrintDlgA(PRINTDLGA* pd) {
     gLastError = 0;
@@ -72,7 +74,7 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     if (!silent) {
         ++gDialogs;
         if (gAnswer) answer = *gAnswer;
-        else answer.printer = gDefaultPrinter;
+        else if (!QvRunPrintDialog(*pd, &answer)) return FALSE;
         if (!answer.accept) return FALSE;
     } else {
         answer.printer = gDefaultPrinter;

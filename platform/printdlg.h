@@ -1,9 +1,9 @@
-// The print common dialog and the few spooler calls printing uses. There is no
-// system dialog to show: the answer comes from a scripted answer (tests, the
-// harness) or, without one, the dialog accepts its defaults. The printers are
-// "PDF", which writes each job as a PDF file into the print folder, and any
-// system printer the answer names: its jobs are also written as PDF and then
-// handed to the system spooler with lp.
+// The print common dialog and the few spooler calls printing uses. The answer
+// comes from a scripted answer (tests, the harness) or from the program's print
+// dialog (platform/printdialog.h). The printers are "PDF", which writes each
+// job as a PDF file into the print folder, and the system's printers (CUPS):
+// their jobs are written as PDF and handed to the print server with the
+// document's name as the job's title.
 #pragma once
 
 #include <string>
@@ -83,6 +83,8 @@ struct PRINTDLGA {
 // which: PDERR_NODEFAULTPRN when there is no printer).
 BOOL PrintDlgA(PRINTDLGA* pd);
 DWORD CommDlgExtendedError();
+// Sets what CommDlgExtendedError answers (each common dialog clears it first).
+void QvSetCommDlgExtendedError(DWORD error);
 
 // The device mode of a printer: DM_OUT_BUFFER writes the printer's settings
 // changed by those in `in` (DM_IN_BUFFER) to `out`. >0 on success; with no

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/filedialog.h"
 #include "tqfile/cfile.h"
 
 class CDiskFile : public CFile {
@@ -189,9 +190,8 @@ void TQSetLaunchHook(TQLaunchHook hook);  // null restores posix_spawn of xdg-op
 void ConvertExclamtionToZero(char* text);
 
 // ---------------------------------------------------------------------------
-// Open and save dialogs: answered by the presenter installed for them (a
-// desktop's file chooser, or the tests' scripted answers); without one a dialog
-// is cancelled.
+// Open and save dialogs: the program's own (platform/filedialog.h), or the
+// presenter installed in its place (the tests' scripted answers).
 
 struct QvFileDialogRequest {
     tPickType pick;
@@ -202,17 +202,14 @@ struct QvFileDialogRequest {
     std::vector<std::pair<std::string, std::string>> filters;  // (label, pattern)
     uint32_t flags;  // OFN_* bits
 };
-inline constexpr uint32_t OFN_OVERWRITEPROMPT = 0x2;
-inline constexpr uint32_t OFN_HIDEREADONLY = 0x4;
-inline constexpr uint32_t OFN_ENABLEHOOK = 0x20;
-inline constexpr uint32_t OFN_PATHMUSTEXIST = 0x800;
-inline constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
-inline constexpr uint32_t OFN_EXPLORER = 0x80000;
 
 // A presenter sets the chosen full path (Windows form) and answers true, or
-// answers false (or leaves the path empty) for Cancel.
+// answers false (or leaves the path empty) for Cancel. Several items chosen
+// (OFN_ALLOWMULTISELECT) are their full paths, each after the first preceded by
+// kQvChosenItemsSeparator.
+inline constexpr char kQvChosenItemsSeparator = '\n';
 using QvFileDialogPresenter = bool (*)(const QvFileDialogRequest& request, std::string& chosenPath);
-// Installs the presenter (null: every dialog is cancelled); returns the one it replaces.
+// Installs the presenter (null: the program's own dialogs); returns the one it replaces.
 QvFileDialogPresenter QvSetFileDialogPresenter(QvFileDialogPresenter presenter);
 // Runs one dialog: true with the chosen path, false when cancelled.
 bool CallOpenSaveModally(const QvFileDialogRequest& request, std::string& chosenPath);

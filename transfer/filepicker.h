@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tqfile/cdiskfile.h"
 #include "transfer/filetreewalker.h"
 
 // Between the full paths of a dialog that picked several items.
-inline constexpr char kPickedItemsSeparator = '\n';
+inline constexpr char kPickedItemsSeparator = kQvChosenItemsSeparator;
 
 class CFilePicker : public CFileTreeWalker {
 public:

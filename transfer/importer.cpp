@@ -21,9 +21,9 @@ constexpr int kReqAddress = 30;
 constexpr int16_t kEntryObjectType = 12;
 constexpr int32_t kEntryValue = 105;
 constexpr int16_t kStatusUploading = 1;
-constexpr int16_t kStatusCompleted = 5;
-// The box asking for the file's path where there is no open dialog.
+// The title of the open dialog (item 1 of the list).
 constexpr int16_t kImportPathList = 245;
+constexpr int16_t kStatusCompleted = 5;
 
 CImportFieldMap ProgramFieldMap() { return CImportFieldMap::FromResources(nullptr); }
 

@@ -31,23 +31,8 @@ constexpr int kNotHere = 4101;
 constexpr int kPathMax = 299;
 // String list 242: the upload picker's filter, file name and title.
 constexpr short kUploadPickerStrings = 242;
-// The box asking for the path where there is no open dialog.
-constexpr int16_t kUploadPathList = 244;
-// The box asking for the download folder where there is no folder browser.
-constexpr int16_t kDownloadFolderPathList = 253;
 // Entry of string list 167 that asks for the download folder.
 constexpr int16_t kTextChooseDownloadFolder = 8;
-
-// Without an open dialog the user types the path of a file or folder: the
-// picker takes it whole. 4109 when nothing was typed.
-tFileErrors PickTypedPath(CFilePicker* picker) {
-    Str255 typed = {0};
-    if (TQGetStringBox(kUploadPathList, typed, 255) != 1 || typed[0] == 0) return kFileCanceled;
-    const std::string path = WindowsFormOfTypedPath(std::string(reinterpret_cast<const char*>(typed + 1), typed[0]));
-    if (path.empty()) return kFileCanceled;
-    if (tFileErrors e = picker->AddPath(path.c_str())) return e;
-    return picker->AddPath("");
-}
 
 // The folder a download of several rows or of a folder went to last: where
 // the next choice starts.
@@ -56,13 +41,7 @@ std::string& LastDownloadFolder() {
     return folder;
 }
 
-bool HaveFolderBrowser() {
-    const tFolderBrowser browser = SetFolderBrowser(nullptr);
-    SetFolderBrowser(browser);
-    return browser != nullptr;
-}
-
-// The desktop's folder browser, starting at `start`.
+// The folder browser, starting at `start`.
 int BrowseForFolder(const std::string& start, std::string* chosen) {
     CFile* folder = CFile::NewDiskFile();
     if (!folder) return kNoMemory;
@@ -75,35 +54,13 @@ int BrowseForFolder(const std::string& start, std::string* chosen) {
     return e;
 }
 
-// The box asking for the folder's path, offering `start`. A folder that does
-// not exist yet is made when the folder it goes in exists; a path naming
-// anything but a folder is refused.
-int TypeFolderPath(const std::string& start, std::string* chosen) {
-    Str255 typed = {0};
-    CtoPstrncpy(typed, start.c_str(), 255);
-    if (TQGetStringBox(kDownloadFolderPathList, typed, 255) != 1 || typed[0] == 0) return kFileCanceled;
-    std::string path(reinterpret_cast<const char*>(typed + 1), typed[0]);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty() || path.front() != '/') return kFileBadPath;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) return kFileNotDirectory;
-    } else if (errno != ENOENT) {
-        return kFileAccessDenied;
-    } else if (::mkdir(path.c_str(), 0700) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kFileAccessDenied;
-    }
-    *chosen = path;
-    return 0;
-}
-
 // Where several rows or a folder are downloaded: the folder the user
 // chooses. Nothing arrives for the connection while the user chooses. 0,
 // 4109 when the user cancelled, or the error.
 int ChooseDownloadFolder(CQVConnObject* conn, std::string* chosen) {
     const std::string start = LastDownloadFolder().empty() ? PrivateDownloadFolder() : LastDownloadFolder();
     conn->IncrementBlockZOV();
-    const int e = HaveFolderBrowser() ? BrowseForFolder(start, chosen) : TypeFolderPath(start, chosen);
+    const int e = BrowseForFolder(start, chosen);
     conn->DecrementBlockZOV();
     if (!e) LastDownloadFolder() = *chosen;
     return e;
@@ -174,7 +131,7 @@ int PickAndUpload(CQVServObject* container, int32_t flags) {
     tFileErrors e = 0;
     auto* picker = new (std::nothrow) CFilePicker(&e);
     if (!picker) return kNoMemory;
-    if (!e) e = HaveOpenDialog() ? picker->DoDialog(folder, pickOpen, 0, kUploadPickerStrings) : PickTypedPath(picker);
+    if (!e) e = picker->DoDialog(folder, pickOpen, 0, kUploadPickerStrings);
     if (e) {
         if (e != kFileCanceled) TQprintf("TestUploadFolder Fails with rc:%d\n", e);
         delete picker;

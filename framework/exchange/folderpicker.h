@@ -1,10 +1,7 @@
-// Picking a folder: the user chooses one in the desktop's folder browser,
-// starting at the file object's folder (or where the user chose last time), and
-// the file object is pointed at the choice.
-//
-// The browser itself is installed by whatever can show one (the program has no
-// folder browser of its own yet); without one, picking answers 0 at once and the
-// callers keep the folder they had.
+// Picking a folder: the user chooses one in the program's folder browser
+// (platform/folderbrowser.h), starting at the file object's folder (or where the
+// user chose last time), and the file object is pointed at the choice. The
+// browser's status line shows the path of the folder selected.
 #pragma once
 
 #include <string>
@@ -17,7 +14,8 @@ class CFile;
 // path, may be empty) selected; true with the chosen folder's program path when
 // the user picked one.
 using tFolderBrowser = bool (*)(HWND owner, const char* title, const std::string& start, std::string* chosen);
-// Installs the browser (null: none); returns the one it replaces.
+// Installs a browser in place of the program's (null: the program's); returns
+// the one it replaces.
 tFolderBrowser SetFolderBrowser(tFolderBrowser browser);
 
 // 1 when the user chose a folder and the file object now names it, else 0.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "tests/editor/edit_fixture.h"
 #include "tests/harness/form_harness.h"
@@ -215,9 +217,10 @@ TEST_F(ImagesTest, AFileChosenInTheOpenDialogComesInAsAPictureOrAsText) {
 }
 
 
-// Where the desktop offers no open dialog the user types the file's path: a
-// path of this system or one in the Windows form; Cancel inserts nothing.
-TEST_F(ImagesTest, WithoutAnOpenDialogThePictureFileIsAskedForByItsPath) {
+// The program's own open dialog, titled "Insert Image", takes the file's path
+// typed into its name field: a path of this system or one in the Windows form;
+// Cancel, an empty name or a file that is not there inserts nothing.
+TEST_F(ImagesTest, TheOpenDialogTakesThePictureFilesTypedPath) {
     qvharness::ScopedProgramResources program;
     const auto dir = std::filesystem::path(qvtest::Home()) / "typed";
     std::filesystem::create_directories(dir);
@@ -237,11 +240,11 @@ TEST_F(ImagesTest, WithoutAnOpenDialogThePictureFileIsAskedForByItsPath) {
         const char* text;
     };
     const Case cases[] = {
-        {"a path of this system", {1001, {{1007, (dir / "photo.png").string()}}}, 1, 1, "a"},
-        {"a Windows path", {1001, {{1007, winNotes}}}, 1, 0, "atyped notes"},
-        {"cancelled", {1002, {{1007, (dir / "photo.png").string()}}}, 0, 0, "a"},
-        {"nothing typed", {1001, {{1007, ""}}}, 0, 0, "a"},
-        {"no such file", {1001, {{1007, (dir / "gone.png").string()}}}, 0, 0, "a"},
+        {"a path of this system", {IDOK, {{kQvFileNameID, (dir / "photo.png").string()}}}, 1, 1, "a"},
+        {"a Windows path", {IDOK, {{kQvFileNameID, winNotes}}}, 1, 0, "atyped notes"},
+        {"cancelled", {IDCANCEL, {{kQvFileNameID, (dir / "photo.png").string()}}}, 0, 0, "a"},
+        {"nothing typed", {IDOK, {{kQvFileNameID, ""}}}, 0, 0, "a"},
+        {"no such file", {IDOK, {{kQvFileNameID, (dir / "gone.png").string()}}}, 0, 0, "a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +255,7 @@ TEST_F(ImagesTest, WithoutAnOpenDialogThePictureFileIsAskedForByItsPath) {
         EXPECT_EQ(pane->InsertImage(static_cast<CFile*>(nullptr), 0, 1), c.result);
         EXPECT_TRUE(QvRecordedFileDialogs().empty());
         ASSERT_FALSE(TQRecordedDialogs().empty());
+        EXPECT_EQ(TQRecordedDialogs().back().templateId, kQvFileDialogID);
         EXPECT_EQ(TQRecordedDialogs().back().title, "Insert Image");
         EXPECT_EQ(pane->ImageCount(), c.images);
         if (c.images == 0) EXPECT_EQ(Text(), c.text);

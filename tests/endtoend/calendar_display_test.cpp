@@ -808,8 +808,8 @@ TEST(DisplayCalendar, ANewEventStartsAndLastsAsThePreferencesSay) {
 
 // Print (Ctrl+P) in the calendar's window opens the print layout dialog on
 // its calendar page, set to the week shown and today as the range; its Print
-// button prints that week on one page, into a PDF of the print folder, with
-// the week's meeting on it.
+// button, then the print dialog's Return, print that week on one page, into a
+// PDF of the print folder, with the week's meeting on it.
 TEST(DisplayCalendarViews, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
@@ -833,6 +833,13 @@ TEST(DisplayCalendarViews, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeetin
     const std::string folder = shown.home.Path() + "/print";
     EXPECT_TRUE(Pdfs(folder).empty());
     Xdo("mousemove " + Pt(g.x + kPrintButtonX, g.y + kPrintButtonY) + " click 1");
+    // The print dialog: "PDF file" is offered first (the print server names no
+    // default printer), and Return prints.
+    const std::string print = FindWindow("Print");
+    ASSERT_FALSE(print.empty()) << "no print dialog";
+    Xdo("windowfocus --sync " + print);
+    Settle(print);
+    Xdo("key Return");
     // The file is there once the job starts and whole when the job ends.
     ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
     WaitUntil([&] { return PdfPages(Pdfs(folder)[0]) > 0; }, 15000);

@@ -38,16 +38,18 @@ const char kComposeDisplayWorld[] =
 // bar.
 constexpr int kLineY = 130;
 
-// File > Attach... in the window at `g`: the box titled `title` takes the
-// path, then Return. False when the box did not come.
+// File > Attach... in the window at `g`: the open dialog titled `title` takes
+// the path typed into its name field, then Return. False when it did not come.
 bool AttachByFileMenu(const Geometry& g, const std::string& title, const std::string& path) {
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
     EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
     if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return false;
-    const Geometry box = GeometryOf(FindWindow(title));
-    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
-    SettleUnderPointer();
+    // The open dialog has the keyboard in its name field.
+    const std::string dialog = FindWindow(title);
+    Xdo("windowfocus --sync " + dialog);
+    Settle(dialog);
+    Xdo("key ctrl+a");
     Xdo("type --delay 20 '" + path + "'");
     Xdo("key Return");
     return true;

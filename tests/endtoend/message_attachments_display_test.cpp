@@ -189,8 +189,8 @@ TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsT
 // A new message starts with the user's signature from the preferences, on
 // lines of its own after two empty ones, and it goes with the body.
 // A message's file saved from its line's right-click menu: Save Attachment
-// asks where the file goes (a path box, as the program has no save dialog),
-// and the file is there with the bytes the server sent.
+// asks where the file goes in the save dialog (the path typed into its name
+// field), and the file is there with the bytes the server sent.
 TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsBytes) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "sha256sum"});
@@ -330,7 +330,74 @@ TEST(DisplayMessageAttachments, APictureCopiedFromOneNewMessageIntoAnotherShowsT
     Settle(two);
     // The picture shows in the second message (not an empty box).
     EXPECT_GE(RedPixels(two, qvtest::Home() + "/second.png"), 60 * 40 / 2);
+    ExpectAttachmentsCleanExit(shown);
+}
 
+// Two of a message's files saved at once from their lines' right-click menu:
+// Save Attachment asks once, in the folder browser, where both go (no save
+// dialog per file); the files are fetched into that folder.
+TEST(DisplayMessageAttachments, SavingTwoAttachmentsAsksOnceForTheirFolder) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start("server version=5910\n"
+                      "user name=demo password=Secret\n"
+                      "file name=zz.txt size=12 seed=6\n"
+                      "row type=24 name=Mailbox\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+                      "folder name=Mailbox rows=1 rect=60,120,300,700\n"
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"The files\" "
+                      "body=\"Both files are attached.\" attachments=2 rect=40,360,640,900\n",
+                      {}, 2);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("\"Mailbox\" opened with 1 row(s)")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Mailbox").empty(); })) << peer.Text();
+    Settle(FindWindow("Mailbox"));
+    const Geometry m = GeometryOf(FindWindow("Mailbox"));
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("The files").empty(); })) << peer.Text();
+    const std::string message = FindWindow("The files");
+    Settle(message);
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    // Both lines selected (the second with Control held), then their menu;
+    // its second item is Save Attachment.
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 163) + " click 1");
+    SettleUnderPointer();
+    Xdo("keydown ctrl mousemove " + Pt(g.x + 120, g.y + 178) + " click 1 keyup ctrl");
+    SettleUnderPointer();
+    Xdo("click 3");
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        popup = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null");
+        return !popup.empty();
+    })) << shown.client->ErrText();
+    const Geometry p = GeometryOf(popup.substr(0, popup.find('\n')));
+    Xdo("mousemove " + Pt(p.x + 30, p.y + 32) + " click 1");
+    // One question, in the folder browser, for both files.
+    const std::string browser = FindWindow("Browse for Folder");
+    ASSERT_FALSE(browser.empty()) << shown.client->ErrText();
+    EXPECT_FALSE(WindowShown("Save File"));
+    const std::string saved = shown.home.Path() + "/Saved";
+    ASSERT_EQ(std::system(("mkdir -p '" + saved + "'").c_str()), 0);
+    Xdo("windowfocus --sync " + browser);
+    Settle(browser);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + saved + "'");
+    Xdo("key Return");
+    // The first file arrives there whole (the test server sends its one file
+    // for the first attachment), and the second is asked of the server for
+    // the same folder: no save dialog came between them.
+    const std::string first = saved + "/file1.txt";
+    EXPECT_TRUE(WaitUntil([&] { return qvtest::CommandOutput("stat -c %s '" + first + "' 2>/dev/null") == "12\n"; }))
+        << qvtest::CommandOutput("ls -la '" + saved + "'") << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("download obj=52 sub=1 ")) << peer.Text();
+    EXPECT_FALSE(WindowShown("Save File"));
+    EXPECT_FALSE(WindowShown("Browse for Folder"));
     ExpectAttachmentsCleanExit(shown);
 }
 

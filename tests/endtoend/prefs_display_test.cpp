@@ -3,7 +3,7 @@
 // preferences as the server keeps them; on the Calendaring tab the user
 // clears "Show week numbers" and presses OK, and the server is told the new
 // value of that preference. Keys typed after a choice from a pop-down list
-// reach the dialog.
+// reach the dialog. The Download folder's "..." button opens the open dialog.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -115,6 +115,41 @@ TEST_F(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) 
     EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1155 type=7 value=1c20", 5000)) << peer().Text();
     EXPECT_TRUE(WaitUntil([] { return !WindowShown("Preferences"); }, 5000)) << "Return did not reach the dialog";
 
+    Stop();
+}
+
+// On the General tab: the tab itself and the "..." button at the right end of
+// the Download folder's path field.
+constexpr int kPrefsGeneralTabX = 25, kPrefsGeneralTabY = 35, kDownloadButtonX = 294, kDownloadButtonY = 187;
+
+// The "..." button of the Download folder opens the open dialog, titled
+// "Browse"; the file chosen there by its typed path fills the field, and OK
+// keeps it in the local preferences.
+TEST_F(DisplayPreferences, TheDownloadFoldersButtonOpensTheOpenDialog) {
+    const std::string picked = shown.home.Path() + "/Picked";
+    ASSERT_EQ(std::system(("mkdir -p '" + picked + "' && echo here > '" + picked + "/here.txt'").c_str()), 0);
+    Xdo("mousemove " + Pt(p.x + kPrefsGeneralTabX, p.y + kPrefsGeneralTabY) + " click 1");
+    SettleUnderPointer();
+    Xdo("mousemove " + Pt(p.x + kDownloadButtonX, p.y + kDownloadButtonY) + " click 1");
+    const std::string dialog = FindWindow("Browse");
+    ASSERT_FALSE(dialog.empty()) << client().ErrText();
+    Xdo("windowfocus --sync " + dialog);
+    Settle(dialog);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + picked + "/here.txt'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitUntil([] { return !WindowShown("Browse"); }, 5000));
+    const std::string prefs = FindWindow("Preferences");
+    Xdo("windowfocus --sync " + prefs);
+    Settle(prefs);
+    Xdo("mousemove " + Pt(p.x + kOKX, p.y + kOKY) + " click 1");
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Preferences"); }, 5000));
+    // The chosen path is kept with the program's own preferences.
+    EXPECT_TRUE(WaitUntil([&] {
+        return !qvtest::CommandOutput("grep -rla 'Picked.here.txt' '" + shown.home.Path() + "/settings' '" +
+                                      shown.home.Path() + "/state' 2>/dev/null")
+                    .empty();
+    }, 5000)) << qvtest::CommandOutput("ls -R '" + shown.home.Path() + "'");
     Stop();
 }
 

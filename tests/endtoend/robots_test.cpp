@@ -22,6 +22,9 @@
 #include "framework/forms/form.h"
 #include "framework/windows/wind.h"
 #include "platform/paths.h"
+#include "platform/filedialog.h"
+#include "platform/folderbrowser.h"
+#include "platform/msgbox.h"
 #include "tests/endtoend/home_session.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/scripted_file_dialogs.h"
@@ -108,11 +111,10 @@ protected:
         });
         return window;
     }
-    // The answer to the box asking where a folder is downloaded (the
-    // program has no folder browser): `path` typed, then the button
-    // (1001 Download, 1002 Cancel).
-    static void AnswerFolderBox(const std::string& path, int button = 1001) {
-        TQScriptDialogAnswers({{button, {{1007, path}}}});
+    // The answer to the folder browser asking where a folder is downloaded:
+    // `path` typed into its folder field, then the button (OK or Cancel).
+    static void AnswerFolderBox(const std::string& path, int button = IDOK) {
+        TQScriptDialogAnswers({{button, {{kQvFolderFieldID, path}}}});
     }
     // Runs a folder-window command on the desktop with row `row` selected
     // (-1: none).
@@ -272,11 +274,11 @@ TEST_F(RobotWindows, DownloadingAFolderAsksForTheDestinationFolder) {
         bool downloads;
         std::string error;  // the error box's text, empty for none
     } const cases[] = {
-        {"a new folder", base + "/new", 1001, true, ""},
-        {"an existing folder", base + "/existing", 1001, true, ""},
-        {"a path that is a file", base + "/plain.txt", 1001, false, "Not a directory"},
-        {"a folder inside a missing one", base + "/missing/inner", 1001, false, "File not found"},
-        {"cancelled", base + "/never", 1002, false, ""},
+        {"a new folder", base + "/new", IDOK, true, ""},
+        {"an existing folder", base + "/existing", IDOK, true, ""},
+        {"a path that is a file", base + "/plain.txt", IDOK, false, "is a file, not a folder"},
+        {"a folder inside a missing one", base + "/missing/inner", IDOK, false, "cannot be made"},
+        {"cancelled", base + "/never", IDCANCEL, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,7 +289,10 @@ TEST_F(RobotWindows, DownloadingAFolderAsksForTheDestinationFolder) {
         Command(161, 0);
         const std::vector<TQRecordedDialog> asked = TQRecordedDialogs();
         ASSERT_FALSE(asked.empty());
-        EXPECT_EQ(asked.front().title, "Download Folder");
+        EXPECT_EQ(asked.front().templateId, kQvFolderBrowserID);
+        EXPECT_EQ(asked.front().title, "Browse for Folder");
+        ASSERT_NE(asked.front().Control(kQvFolderTitleID), nullptr);
+        EXPECT_EQ(asked.front().Control(kQvFolderTitleID)->text, "Please choose a destination folder to download into.");
         if (c.downloads) {
             CRobotWindow* window = Completed();
             ASSERT_NE(window, nullptr) << session.peer.Text();
@@ -298,11 +303,11 @@ TEST_F(RobotWindows, DownloadingAFolderAsksForTheDestinationFolder) {
             ASSERT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }));
             // The next choice starts where this one ended.
             TQClearRecordedDialogs();
-            TQScriptDialogAnswers({{1002}});
+            TQScriptDialogAnswers({{IDCANCEL}});
             Command(161, 0);
             const std::vector<TQRecordedDialog> again = TQRecordedDialogs();
             ASSERT_FALSE(again.empty());
-            const TQRecordedControl* field = again.front().Control(1007);
+            const TQRecordedControl* field = again.front().Control(kQvFolderFieldID);
             ASSERT_NE(field, nullptr);
             EXPECT_EQ(field->text, c.typed);
         } else {
@@ -326,7 +331,7 @@ TEST_F(RobotWindows, DownloadingAFolderAsksForTheDestinationFolder) {
     }
 }
 
-// Where the desktop has a folder browser, it asks instead of the box.
+// A folder browser installed in place of the program's asks instead.
 struct ScriptedBrowser {
     static ScriptedBrowser& Get() {
         static ScriptedBrowser browser;
@@ -458,7 +463,10 @@ TEST_F(RobotWindows, ImportAddressBookCreatesTheEntriesAsTheRowsSay) {
     EXPECT_EQ(window->GetFieldText(kRobotDoneField), "3");
 }
 
-TEST_F(RobotWindows, WithoutAnOpenDialogTheUploadAndTheImportAskForAPath) {
+// The program's own open dialog: Upload takes a folder named in quotes in its
+// name field as a pick (a bare folder path opens it in the dialog instead),
+// and Import Address Book a typed file path.
+TEST_F(RobotWindows, TheUploadAndTheImportTakeTypedPathsInTheOpenDialog) {
     const std::string typed = qvtest::Home() + "/typed/Typed";
     fs::remove_all(qvtest::Home() + "/typed");
     fs::create_directories(typed);
@@ -469,19 +477,29 @@ TEST_F(RobotWindows, WithoutAnOpenDialogTheUploadAndTheImportAskForAPath) {
         ~Restore() { QvSetFileDialogPresenter(p); }
     } restore{presenter};
 
-    // Cancel uploads nothing; a folder's path of this system uploads it.
-    TQClearRecordedDialogs();
-    TQScriptDialogAnswers({{1002, {{1007, typed}}}});
+    // Cancel uploads nothing; the folder's bare path opens it and uploads
+    // nothing either; the folder in quotes uploads it.
+    for (const std::string& text : {typed, std::string("\"") + typed + "\""}) {
+        SCOPED_TRACE(text);
+        TQClearRecordedDialogs();
+        TQScriptDialogAnswers({{IDCANCEL, {{kQvFileNameID, text}}}});
+        Command(392, -1);
+        ASSERT_FALSE(TQRecordedDialogs().empty());
+        EXPECT_EQ(TQRecordedDialogs().back().templateId, kQvFileDialogID);
+        EXPECT_EQ(TQRecordedDialogs().back().title, "Upload File");
+    }
+    TQScriptDialogAnswers({{IDOK, {{kQvFileNameID, typed}}}});
     Command(392, -1);
-    ASSERT_FALSE(TQRecordedDialogs().empty());
-    EXPECT_EQ(TQRecordedDialogs().back().title, "Upload");
-    TQScriptDialogAnswers({{1001, {{1007, typed}}}});
+    for (int i = 0; i < 20; ++i) session.Pass();
+    EXPECT_EQ(session.peer.Text().find("tree stored path="), std::string::npos) << session.peer.Text();
+    TQScriptDialogAnswers({{IDOK, {{kQvFileNameID, "\"" + typed + "\""}}}});
     Command(392, -1);
     EXPECT_TRUE(Saw("tree stored path=Typed/t.bin bytes=2 ")) << session.peer.Text();
     EXPECT_EQ(Count(session.peer.Text(), "tree create kind=folder path=Typed "), 1u) << session.peer.Text();
 
     // The address book by its path: the mapping dialog opens.
-    TQScriptDialogAnswers({{1001, {{1007, qvtest::SourceDir() + "/tests/transfer/data/addressbook.csv"}}}});
+    TQScriptDialogAnswers(
+        {{IDOK, {{kQvFileNameID, qvtest::SourceDir() + "/tests/transfer/data/addressbook.csv"}}}});
     Command(393, -1);
     EXPECT_EQ(TQRecordedDialogs().back().title, "Import Address Book");
     auto* dialog = FindView<CImportExportMapperDialog>();

@@ -6,11 +6,9 @@
 // stops the transfer: the server object is closed, the window goes, and the
 // local file keeps the partial marker for a later resume. A folder tree
 // downloaded from the desktop's pop-up menu asks for the destination folder
-// (a path box, as the program has no folder browser; Cancel fetches nothing)
-// and shows the File Transfer window,
-// which says "Completed" in its title and closes with Return; a single file
-// is saved where the user says (a path box, as the program has no save
-// dialog). A download cut short by the server leaves nothing under the file's
+// in the folder browser (Cancel fetches nothing) and shows the File Transfer
+// window, which says "Completed" in its title and closes with Return; a single
+// file is saved where the user says in the save dialog. A download cut short by the server leaves nothing under the file's
 // own name, and a message box names the file and where its bytes are. A
 // document sent past its announced length is refused: nothing of it is
 // written, and the File Transfer window opens its log.
@@ -135,7 +133,8 @@ TEST(DisplayTransfer, ADownloadCutByTheServersEndLeavesNoFileUnderItsNameAndABox
 }
 
 
-// Answers a path box that just opened: its text replaced by `path`, then Return.
+// Answers an open or save dialog, or the folder browser, that just opened: the
+// text of its name (or folder) field replaced by `path`, then Return.
 void AnswerPathBox(const std::string& box, const std::string& path) {
     // The box has the keyboard and has drawn its text selected first: keys
     // sent before would go to the window under it.
@@ -203,17 +202,17 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
     // The row's pop-up menu: its sixth item is the download (after Copy;
-    // labelled as on a message's menu, "Save Attachment..."). Without a
-    // desktop folder browser the destination is asked for in a box.
-    const auto folderBox = [] { return FindWindow("Download Folder"); };
-    std::string box = DownloadFirstRow(top, folderBox);
+    // labelled as on a message's menu, "Save Attachment..."). The folder
+    // browser asks where the tree goes.
+    const auto browser = [] { return FindWindow("Browse for Folder"); };
+    std::string box = DownloadFirstRow(top, browser);
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
     // Cancel: nothing is fetched and no window says "Downloading".
     Xdo("windowfocus --sync " + box);
     Settle(box);
     Xdo("key Escape");
     EXPECT_TRUE(WaitUntil([] {
-        return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Download Folder$' 2>/dev/null").empty();
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Browse for Folder$' 2>/dev/null").empty();
     }));
     // Long enough for a request to have reached the server's transcript.
     Settle(desktop, 1000);
@@ -221,11 +220,24 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name 'Downloading' 2>/dev/null").empty());
     EXPECT_EQ(peer.Text().find("tree open"), std::string::npos) << peer.Text();
 
-    // A folder that does not exist yet: made, and the tree goes into it.
-    const std::string chosen = home.Path() + "/Chosen";
-    box = DownloadFirstRow(top, folderBox);
+    // The browser opens on the download folder (home/tmp/qvctemp) in its
+    // parent. A click in the tree's empty part below the rows gives the tree
+    // the keyboard; Left goes up to the home folder and lists its folders, a
+    // typed "z" selects "Zeta", and Return chooses it.
+    const std::string chosen = home.Path() + "/Zeta";
+    std::filesystem::create_directories(chosen);
+    box = DownloadFirstRow(top, browser);
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
-    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(box, chosen));
+    Xdo("windowfocus --sync " + box);
+    Settle(box);
+    const Geometry b = GeometryOf(box);
+    Xdo("mousemove " + Pt(b.x + 120, b.y + 250) + " click 1");
+    Settle(box);
+    Xdo("key Left");
+    Settle(box);
+    Xdo("type z");
+    Settle(box);
+    Xdo("key Return");
     ASSERT_TRUE(WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }))
         << peer.Text() << home.Log();
     const std::string window = FindWindow("File Transfer : Completed");
@@ -265,8 +277,8 @@ TEST(DisplayTransfer, DownloadingOneFileAsksWhereToSaveIt) {
     const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
-    // The row's pop-up menu, its sixth item (as for a folder); without a
-    // desktop save dialog the path is asked for in a box.
+    // The row's pop-up menu, its sixth item (as for a folder); the save
+    // dialog asks where the file goes.
     const std::string box = DownloadFirstRow(top, [] { return FindWindow("Save File"); });
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
     ASSERT_NO_FATAL_FAILURE(AnswerPathBox(box, saved + "/picked.bin"));
@@ -301,7 +313,7 @@ TEST(DisplayTransfer, ADocumentSentPastItsAnnouncedLengthIsRefused) {
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
     const std::string chosen = home.Path() + "/Chosen";
-    const std::string box = DownloadFirstRow(top, [] { return FindWindow("Download Folder"); });
+    const std::string box = DownloadFirstRow(top, [] { return FindWindow("Browse for Folder"); });
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
     ASSERT_NO_FATAL_FAILURE(AnswerPathBox(box, chosen));
     ASSERT_TRUE(peer.WaitFor("tree download path=Tree/flood.txt ")) << peer.Text() << home.Log();
@@ -319,7 +331,10 @@ TEST(DisplayTransfer, ADocumentSentPastItsAnnouncedLengthIsRefused) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
-TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransferWindow) {
+// Upload opens the open dialog: a folder typed into its name field opens in
+// it, two of its three files are chosen in its list by keyboard (a typed
+// letter, then Shift+Down) and Return uploads those two, not the third.
+TEST(DisplayTransfer, UploadFromTheFileMenuSendsTheFilesChosenInTheOpenDialog) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -332,7 +347,9 @@ TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransfer
         << why;
     const std::string folder = home.Path() + "/Outbox";
     std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/note.txt", std::ios::binary) << std::string(300, 'n');
     std::ofstream(folder + "/one.bin", std::ios::binary) << std::string(1500, 'o');
+    std::ofstream(folder + "/two.bin", std::ios::binary) << std::string(700, 't');
     Client client(home, "client");
     const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
     ASSERT_FALSE(desktop.empty()) << why;
@@ -345,15 +362,32 @@ TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransfer
     ASSERT_TRUE(WaitMenus(1)) << "the File menu did not drop";
     SettleUnderPointer();
     Xdo("mousemove " + Pt(top.x + 45, top.y + 90) + " click 1");
-    const std::string box = FindWindow("Upload");
-    ASSERT_FALSE(box.empty()) << client.ErrText();
-    Xdo("windowfocus --sync " + box);
-    Settle(box);
+    const std::string dialog = FindWindow("Upload File");
+    ASSERT_FALSE(dialog.empty()) << client.ErrText();
+    Xdo("windowfocus --sync " + dialog);
+    Settle(dialog);
+    // The folder's path in the name field opens the folder.
     Xdo("type --delay 20 '" + folder + "'");
     Xdo("key Return");
+    Settle(dialog);
+    // In the list: a click on "one.bin" (the second row, after "note.txt"),
+    // then a click with Control held on "two.bin" takes it as well.
+    const Geometry g = GeometryOf(dialog);
+    Xdo("mousemove " + Pt(g.x + 100, g.y + 105) + " click 1");
+    Settle(dialog);
+    Xdo("keydown ctrl mousemove " + Pt(g.x + 100, g.y + 120) + " click 1 keyup ctrl");
+    Settle(dialog);
+    Xdo("key Return");
     const std::string window = FindWindow("File Transfer : Completed");
-    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
-    EXPECT_TRUE(peer.WaitFor("tree stored path=Outbox/one.bin bytes=1500 ")) << peer.Text();
+    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log() << client.ErrText();
+    // Both files arrive whole; the third was not chosen.
+    EXPECT_TRUE(peer.WaitFor("name=one.bin options=0 container=50 size=1500")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("done bytes=1500 sha256=" + xfrtest::Sha256OfBytes(std::string(1500, 'o'))))
+        << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("name=two.bin options=0 container=50 size=700")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("done bytes=700 sha256=" + xfrtest::Sha256OfBytes(std::string(700, 't'))))
+        << peer.Text();
+    EXPECT_EQ(peer.Text().find("note.txt"), std::string::npos) << peer.Text();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
@@ -385,8 +419,8 @@ TEST(DisplayTransfer, APictureInsertedIntoANewMessageGoesToTheServer) {
     ASSERT_FALSE(message.empty()) << peer.Text();
     Pause(1500);
     const Geometry g = GeometryOf(message);
-    // Into the body, then the control bar's Insert box: Image. Without a
-    // desktop open dialog the picture's path is asked for in a box.
+    // Into the body, then the control bar's Insert box: Image. The open
+    // dialog takes the picture's path typed into its name field.
     Xdo("mousemove " + Pt(g.x + 250, g.y + 300) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(g.x + 399, g.y + 203) + " click 1");

@@ -1419,18 +1419,38 @@ protected:
         static std::vector<std::string> names;
         return names;
     }
+    // A download of several rows by the download robot: the rows' indices and
+    // the robot's options.
+    struct TreeDownload {
+        std::vector<int16_t> indices;
+        int32_t options;
+    };
+    static std::vector<TreeDownload>& TreeDownloads() {
+        static std::vector<TreeDownload> downloads;
+        return downloads;
+    }
+    static int RecordTree(CQVConnObject*, const std::vector<tMLItem>& rows, int32_t options) {
+        TreeDownload d{{}, options};
+        for (const tMLItem& row : rows) d.indices.push_back(row.fIndex);
+        TreeDownloads().push_back(d);
+        return 0;
+    }
     void SetUp() override {
         MessagePeerTest::SetUp();
         saved_ = TransferHooks().downloadOrView;
         savedInto_ = TransferHooks().downloadIntoFile;
+        savedTree_ = TransferHooks().downloadTree;
         TransferHooks().downloadOrView = Record;
         TransferHooks().downloadIntoFile = RecordSave;
+        TransferHooks().downloadTree = RecordTree;
         Fetches().clear();
         SavedNames().clear();
+        TreeDownloads().clear();
     }
     void TearDown() override {
         TransferHooks().downloadOrView = saved_;
         TransferHooks().downloadIntoFile = savedInto_;
+        TransferHooks().downloadTree = savedTree_;
         QvClearRecordedFileDialogs();
         MessagePeerTest::TearDown();
     }
@@ -1449,6 +1469,7 @@ protected:
 
     decltype(TransferHooks().downloadOrView) saved_ = nullptr;
     decltype(TransferHooks().downloadIntoFile) savedInto_ = nullptr;
+    decltype(TransferHooks().downloadTree) savedTree_ = nullptr;
 };
 
 TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
@@ -1488,12 +1509,12 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
         long command;
         std::vector<std::pair<int16_t, int32_t>> fetched;  // index, options
     };
-    // Saving asks where each file goes (offering its own name); viewing
+    // Saving one file asks where it goes (offering its own name); viewing
     // fetches the file to be shown.
     std::string folder;
     ASSERT_TRUE(QvPathFromNative(std::filesystem::temp_directory_path().string(), folder));
     const Case cases[] = {
-        {"save both", {0, 1}, 161, {{0, 0}, {1, 0}}},
+        {"save the second", {1}, 161, {{1, 0}}},
         {"view the first of both", {0, 1}, 339, {{0, 1}}},
         {"view the second", {1}, 339, {{1, 1}}},
         {"nothing selected: the first line", {}, 161, {{0, 0}}},
@@ -1521,8 +1542,20 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
             EXPECT_EQ(QvRecordedFileDialogs()[i].initialName,
                       "file" + std::to_string(c.fetched[i].first + 1) + ".txt");
     }
-    // A save the user cancels fetches nothing, and asks no more.
+    EXPECT_TRUE(TreeDownloads().empty());
+    // Saving both goes through the download robot, which asks once for the
+    // folder they go into: no file is asked for one by one.
     Select({0, 1});
+    Fetches().clear();
+    QvClearRecordedFileDialogs();
+    EXPECT_EQ(message->DoCommand(161), 1);
+    EXPECT_TRUE(Fetches().empty());
+    EXPECT_TRUE(QvRecordedFileDialogs().empty());
+    ASSERT_EQ(TreeDownloads().size(), 1u);
+    EXPECT_EQ(TreeDownloads()[0].indices, (std::vector<int16_t>{0, 1}));
+    EXPECT_EQ(TreeDownloads()[0].options, 299);
+    // A save the user cancels fetches nothing.
+    Select({0});
     Fetches().clear();
     QvClearRecordedFileDialogs();
     QvScriptFileDialogAnswers({""});
@@ -1902,8 +1935,10 @@ TEST_F(DocumentCommandsTest, UploadOnAPartialAttachmentGoesOnWithItsUpload) {
     EXPECT_EQ(LinePopup(1, {144, 160, 161}), (std::vector<long>{144, 160, 161}));
     EXPECT_EQ(LinePopup(0, {144, 160, 161}), (std::vector<long>{144, 160, 161}));
 
+    // The open dialog, titled for the resume, names the file whose upload goes on.
     Select({1});
-    TQScriptDialogAnswers({{1001, {{1007, "/home/ann/half.bin"}}}});
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({"C:\\home\\ann\\half.bin"});
     EXPECT_EQ(message->DoCommand(160), 1);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].what, "resume");
@@ -1911,17 +1946,19 @@ TEST_F(DocumentCommandsTest, UploadOnAPartialAttachmentGoesOnWithItsUpload) {
     EXPECT_EQ(Calls()[0].index, 1);
     EXPECT_EQ(Calls()[0].name, "half.bin");
     EXPECT_EQ(Calls()[0].path, "/home/ann/half.bin");
-    EXPECT_EQ(DialogTexts(), std::vector<std::string>{
-                                 "Resume Upload | The path of the file whose upload into this message stopped part way."});
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].title, "Resume Upload");
+    EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickOpen);
 
     for (std::initializer_list<int> selected : {std::initializer_list<int>{0}, std::initializer_list<int>{0, 1}}) {
         Calls().clear();
         Select(selected);
-        TQScriptDialogAnswers({{1002}});
+        QvClearRecordedFileDialogs();
+        QvScriptFileDialogAnswers({""});
         EXPECT_EQ(message->DoCommand(160), 1);
         EXPECT_TRUE(Calls().empty());
-        EXPECT_EQ(DialogTexts(),
-                  std::vector<std::string>{"Attach File | The path of the file to attach to this message."});
+        ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+        EXPECT_EQ(QvRecordedFileDialogs()[0].title, "Attach File");
     }
 }
 

@@ -37,6 +37,9 @@
 #include "framework/graphics/print.h"
 #include "framework/windows/prefs.h"
 #include "platform/clock.h"
+#include "platform/filedialog.h"
+#include "tqfile/cdiskfile.h"
+#include "platform/msgbox.h"
 #include "platform/input.h"
 #include "platform/printdlg.h"
 #include "platform/surface.h"
@@ -452,9 +455,10 @@ TEST_F(ViewerWindows, TheImageWindowHasItsToolbarAndAStatusBarWhoseGaugeFollowsT
     EXPECT_NE(static_cast<CImageViewer*>(viewer)->GetPane()->GetSourceBitmap(), nullptr);
 }
 
-// Where the desktop offers no save dialog, Save asks for the path in a box
-// that offers the suggested one, and asks before replacing a file.
-TEST_F(Viewers, WithoutASaveDialogSaveAsksForThePathAndBeforeReplacingAFile) {
+// Save shows the program's own save dialog, titled "Save File": its name field
+// takes a typed path of this system or a Windows one, and replacing a file is
+// asked first.
+TEST_F(Viewers, SaveAsksInTheSaveDialogAndBeforeReplacingAFile) {
     qvharness::ScopedProgramResources program;
     const std::string png = MadeBy("source.png", "convert -size 64x48 gradient:red-blue \"png:$OUT\"");
     ASSERT_FALSE(png.empty());
@@ -472,46 +476,68 @@ TEST_F(Viewers, WithoutASaveDialogSaveAsksForThePathAndBeforeReplacingAFile) {
     struct Case {
         const char* name;
         std::vector<TQDialogAnswer> answers;
-        std::string path;      // where the file goes
-        const char* existing;  // what is there before, when anything
+        std::vector<int> boxAnswers;  // the replace question's
+        std::string path;             // where the file goes
+        const char* existing;         // what is there before, when anything
         int result;
         bool written;
     };
     const Case cases[] = {
-        {"a path of this system", {{1001, {{1007, folder + "/a.png"}}}}, folder + "/a.png", nullptr, 0, true},
-        {"a Windows path", {{1001, {{1007, winFolder + "\\b.png"}}}}, folder + "/b.png", nullptr, 0, true},
-        {"cancelled", {{1002, {{1007, folder + "/c.png"}}}}, folder + "/c.png", nullptr, kFileCanceled, false},
-        {"nothing typed", {{1001, {{1007, ""}}}}, folder + "/d.png", nullptr, kFileCanceled, false},
-        {"a file replaced", {{1001, {{1007, folder + "/e.png"}}}, {1001}}, folder + "/e.png", "older", 0, true},
-        {"a file kept", {{1001, {{1007, folder + "/f.png"}}}, {1002}}, folder + "/f.png", "older", kFileCanceled,
-         false},
+        {"a path of this system", {{IDOK, {{kQvFileNameID, folder + "/a.png"}}}}, {}, folder + "/a.png", nullptr, 0,
+         true},
+        {"a Windows path", {{IDOK, {{kQvFileNameID, winFolder + "\\b.png"}}}}, {}, folder + "/b.png", nullptr, 0, true},
+        {"cancelled", {{IDCANCEL, {{kQvFileNameID, folder + "/c.png"}}}}, {}, folder + "/c.png", nullptr,
+         kFileCanceled, false},
+        {"nothing typed", {{IDOK, {{kQvFileNameID, ""}}}}, {}, folder + "/d.png", nullptr, kFileCanceled, false},
+        {"a file replaced", {{IDOK, {{kQvFileNameID, folder + "/e.png"}}}}, {IDYES}, folder + "/e.png", "older", 0,
+         true},
+        {"a file kept", {{IDOK, {{kQvFileNameID, folder + "/f.png"}}}}, {IDNO}, folder + "/f.png", "older",
+         kFileCanceled, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.existing) WriteAll(c.path, c.existing);
         TQClearRecordedDialogs();
+        QvClearRecordedMessageBoxes();
         TQScriptDialogAnswers(c.answers);
+        QvScriptMessageBoxAnswers(c.boxAnswers);
         EXPECT_EQ(pane->DoSave(), c.result);
         const std::vector<TQRecordedDialog> shown = TQRecordedDialogs();
-        ASSERT_EQ(shown.size(), c.answers.size());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].templateId, kQvFileDialogID);
         EXPECT_EQ(shown[0].title, "Save File");
-        if (c.existing) EXPECT_EQ(shown[1].title, "Replace File");
+        const std::vector<QvRecordedBox> boxes = QvRecordedMessageBoxes();
+        if (c.existing) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find("already exists.\nDo you want to replace it?"), std::string::npos)
+                << boxes[0].text;
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
         if (c.written) EXPECT_EQ(ReadAll(c.path), png);
         else if (c.existing) EXPECT_EQ(ReadAll(c.path), c.existing);
         else EXPECT_FALSE(std::filesystem::exists(c.path));
     }
-    // The box offers the file's own name in the home folder; taken as offered.
-    TQClearRecordedDialogs();
-    TQScriptDialogAnswers({{1002}});
-    EXPECT_EQ(pane->DoSave(), kFileCanceled);
-    ASSERT_EQ(TQRecordedDialogs().size(), 1u);
-    ASSERT_NE(TQRecordedDialogs()[0].Control(1007), nullptr);
-    const std::string offered = TQRecordedDialogs()[0].Control(1007)->text;
-    ASSERT_GT(offered.size(), 8u);
-    EXPECT_EQ(offered.substr(offered.size() - 8), "/pic.png");
+    // The dialog offers the file's own name in the program's home folder;
+    // taken as offered, the file goes there.
+    std::string homeFolder;
+    {
+        CDiskFile home;
+        char path[300] = {};
+        ASSERT_EQ(home.IHomeRelative(), 0);
+        ASSERT_EQ(home.GetPath(path, short(sizeof path)), 0);
+        ASSERT_TRUE(QvPathToNative(path, homeFolder));
+    }
+    const std::string offered = homeFolder + "/pic.png";
     std::filesystem::remove(offered);
     TQClearRecordedDialogs();
-    TQScriptDialogAnswers({{1001}});
+    TQScriptDialogAnswers({{IDCANCEL}});
+    EXPECT_EQ(pane->DoSave(), kFileCanceled);
+    ASSERT_EQ(TQRecordedDialogs().size(), 1u);
+    ASSERT_NE(TQRecordedDialogs()[0].Control(kQvFileNameID), nullptr);
+    EXPECT_EQ(TQRecordedDialogs()[0].Control(kQvFileNameID)->text, "pic.png");
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{IDOK}});
     EXPECT_EQ(pane->DoSave(), 0);
     EXPECT_EQ(TQRecordedDialogs().size(), 1u);
     EXPECT_EQ(ReadAll(offered), png);

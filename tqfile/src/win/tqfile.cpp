@@ -23,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/textconv.h"
+#include "platform/winuser.h"
 #include "task/worker_fs.h"
 #include "tqfile/cdiskfile.h"
 #include "tqfile/tqdrive.h"
@@ -894,7 +895,48 @@ bool CallOpenSaveModally(const QvFileDialogRequest& request, std::string& chosen
     full.flags |= OFN_ENABLEHOOK | OFN_EXPLORER;
     chosenPath.clear();
     if (gDialogPresenter) return gDialogPresenter(full, chosenPath) && !chosenPath.empty();
-    return false;
+
+    // The program's own dialog: filters as "label\0pattern\0...\0\0".
+    std::string filter;
+    for (const auto& [label, pattern] : full.filters) {
+        filter += label;
+        filter.push_back('\0');
+        filter += pattern;
+        filter.push_back('\0');
+    }
+    filter.push_back('\0');
+    std::vector<char> buffer((full.flags & OFN_ALLOWMULTISELECT) ? 32768 : 1024, 0);
+    if (full.initialName.size() < buffer.size()) std::memcpy(buffer.data(), full.initialName.data(), full.initialName.size());
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = GetActiveWindow();
+    ofn.lpstrFilter = full.filters.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = full.initialFolder.empty() ? nullptr : full.initialFolder.c_str();
+    ofn.lpstrTitle = full.title.empty() ? nullptr : full.title.c_str();
+    ofn.Flags = full.flags;
+    ofn.lpstrDefExt = full.defaultExtension.empty() ? nullptr : full.defaultExtension.c_str();
+    const BOOL chosen = full.pick == pickSave ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (!chosen) return false;
+    // One path, or the folder followed by the names chosen in it.
+    const char* at = buffer.data();
+    const std::string first = at;
+    at += first.size() + 1;
+    if (!*at || ofn.nFileOffset <= first.size()) {
+        chosenPath = first;
+        return !chosenPath.empty();
+    }
+    while (*at) {
+        const std::string name = at;
+        at += name.size() + 1;
+        if (!chosenPath.empty()) chosenPath.push_back(kQvChosenItemsSeparator);
+        chosenPath += first;
+        if (chosenPath.back() != '\\') chosenPath.push_back('\\');
+        chosenPath += name;
+    }
+    return !chosenPath.empty();
 }
 
 void ConvertExclamtionToZero(char* text) {
