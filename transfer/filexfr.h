@@ -238,6 +238,10 @@ protected:
     std::string fPartialLeaf;
     std::string fFinalLeaf;
     tPartialRecord fRecord;
+    // Holds the partial file's lock while this download may still write it:
+    // no other download resumes a file in use.
+    int fPartialLock = -1;
+    void ReleasePartialLock();
     int16_t fRequestObjID = -1;
     bool fReplaceFinal = false;
     bool fQuiet = false;  // the end of the transfer needs no further message

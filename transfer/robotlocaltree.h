@@ -44,11 +44,14 @@ public:
     // The current folder's native path.
     std::string CurrentPath() const;
     const std::string& RootPath() const { return fRoot; }
-
-private:
+    // The native leaf of the first free name for the item (the cleaned server
+    // name, numbered when taken) in the current folder; nothing is created.
+    tFileErrors FreeItemLeaf(const std::string& serverName, std::string* leaf) const;
     // An open descriptor of the current folder, checked to be the folder the
     // walk entered (its device and inode); -1 when it is gone or replaced.
     int OpenCurrent() const;
+
+private:
 
     struct Level {
         std::string leaf;

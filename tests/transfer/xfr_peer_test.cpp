@@ -141,6 +141,35 @@ TEST_F(Transfers, TwoFilesOfOneNameNeverShareAPartialFile) {
         EXPECT_EQ(entry.path().string().find(".qvpart"), std::string::npos) << entry.path();
 }
 
+// A row downloaded again while its first download still runs never takes
+// up the first one's partial file: it writes one of its own from the first
+// byte, and neither is refused. Once both have stopped, the next download
+// resumes one of them and arrives whole.
+TEST_F(Transfers, ARowDownloadedAgainWhileItsDownloadRunsTakesAPartialFileOfItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=twice.bin size=300000 cut-at=100000\n"));
+    CFileXfr* first = Download(0, "twice.bin");
+    ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 100000u; })) << Peer();
+    CFileXfr* second = Download(0, "twice.bin");
+    ASSERT_TRUE(Drive([&] { return second->GetXfr().done == 100000u; })) << Peer();
+    StepClock();
+    EXPECT_EQ(first->GetLocalPath(), folder + "/twice.bin.qvpart");
+    EXPECT_EQ(second->GetLocalPath(), folder + "/twice.bin.2.qvpart");
+    EXPECT_EQ(FileSize(folder + "/twice.bin.qvpart"), 100000);
+    EXPECT_EQ(FileSize(folder + "/twice.bin.2.qvpart"), 100000);
+    EXPECT_EQ(appe2e::Count(Peer(), "download obj=100 sub=0 fork=0 offset=0"), 2u) << Peer();
+    EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
+    first->AbortXfr();
+    second->AbortXfr();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    conn->reported.clear();
+    Download(0, "twice.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string t = Peer();
+    EXPECT_NE(t.find("download obj=100 sub=0 fork=12 offset=100000"), std::string::npos) << t;
+    EXPECT_EQ(FileSize(folder + "/twice.bin"), 300000);
+    EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
+}
+
 TEST_F(Transfers, APartialFileOfOtherContentsIsDownloadedAgainFromTheStart) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=data.bin size=300000 cut-at=120000\n"));
     CFileXfr* first = Download(0, "data.bin");
