@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -60,6 +61,19 @@ std::string OpenForwardedNote(ShownDesktop& shown, std::string* window) {
     if (!why.empty()) return why;
     if (!shown.peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) return shown.peer.Text();
     return {};
+}
+
+// The permission bits of the file at `path`.
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
+}
+
+// The umask the program inherits from this test.
+unsigned UserUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<unsigned>(mask);
 }
 
 // The program ends on SIGTERM with status 0 (under the sanitizers) and the
@@ -197,7 +211,7 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     // the message's first attachment; the mailbox is shown first.
     why = shown.Start("server version=5910\n"
                       "user name=demo password=Secret\n"
-                      "file name=zz.txt size=12 seed=6\n"
+                      "file name=zz.txt size=12 seed=6 date=0\n"
                       "row type=24 name=Mailbox\n"
                       "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
                       "folder name=Mailbox rows=1 rect=60,120,300,700\n"
@@ -247,6 +261,12 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     const std::string sum = qvtest::CommandOutput("sha256sum '" + file + "'");
     ASSERT_GE(sum.size(), 64u);
     EXPECT_NE(peer.Text().find("size=12 sha256=" + sum.substr(0, 64)), std::string::npos) << peer.Text() << sum;
+    // A new file of the user (the umask's permissions, marked read-only as
+    // every finished download), dated now: this server sends no date.
+    EXPECT_EQ(ModeOf(file), (0666u & ~UserUmask()) & ~0222u);
+    const long age = std::stol(qvtest::CommandOutput("echo $(( $(date +%s) - $(stat -c %Y '" + file + "') ))"));
+    EXPECT_LT(age, 3600) << "modified " << age << " seconds ago";
+    EXPECT_GT(age, -60) << "modified " << age << " seconds ago";
     // Nothing went to the private download folder.
     EXPECT_TRUE(qvtest::CommandOutput("ls '" + shown.home.Path() + "/tmp/qvctemp' 2>/dev/null").find("file1.txt") ==
                 std::string::npos);
