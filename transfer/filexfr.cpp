@@ -213,7 +213,7 @@ int CFileXfr::DownloadAFile(int16_t objID, int16_t index, tXfrType kind, tDownlo
     fXfr.fork = kDataFork;
     RememberLocalPath();
     if (!Pipe() && (file->ObjType() & kFileKindDisk)) {
-        if (const int e = PreparePartial(objID, index, true, false)) {
+        if (const int e = PreparePartial(objID, index, true, fReplaceGiven)) {
             ReportFileError(kErrCannotOpenFile, e);
             return e;
         }
