@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <unistd.h>
+#include <fstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -272,6 +274,64 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
                 std::string::npos);
 
     ExpectAttachmentsCleanExit(shown);
+}
+
+// View File on the sound file a voice message carries (the demo's "Voice from
+// Ann"), once its voice pane holds it: the file comes into the private
+// download folder, whole, and the desktop's player is handed it.
+TEST(DisplayMessageAttachments, ViewFileOnAVoiceMessagesFileFetchesItAndHandsItToTheDesktopsPlayer) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "sha256sum"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    // The desktop's handler only notes what it is given.
+    const std::string bin = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-viewfile-" +
+                            std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + bin + "'").c_str()), 0);
+    const std::string launches = bin + "/launched.txt";
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << launches << "'\n";
+    chmod((bin + "/xdg-open").c_str(), 0700);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    ShownDesktop shown;
+    why = shown.Start("server version=5910\n"
+                      "user name=demo password=Secret\n"
+                      "voice name=\"Voice from Ann\" tone=4 status=0x80 attachment=\"Hello.wav\"\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n",
+                      {}, 1);
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Voice from Ann").empty(); })) << peer.Text();
+    // The voice pane fetches the sound as the message opens.
+    ASSERT_TRUE(peer.WaitFor("done bytes=64044")) << peer.Text();
+    const std::string message = FindWindow("Voice from Ann");
+    Settle(message);
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 163) + " click 1");
+    SettleUnderPointer();
+    Xdo("click 3");
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        popup = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null");
+        return !popup.empty();
+    })) << shown.client->ErrText();
+    const Geometry p = GeometryOf(popup.substr(0, popup.find('\n')));
+    // The first item is View File.
+    Xdo("mousemove " + Pt(p.x + 30, p.y + 10) + " click 1");
+    const std::string file = shown.home.Path() + "/tmp/qvctemp/Hello.wav";
+    ASSERT_TRUE(WaitUntil([&] { return qvtest::CommandOutput("cat '" + launches + "' 2>/dev/null") == file + "\n"; }))
+        << qvtest::CommandOutput("ls -la '" + shown.home.Path() + "/tmp/qvctemp' 2>&1") << peer.Text()
+        << shown.home.Log() << shown.client->ErrText();
+    EXPECT_EQ(qvtest::CommandOutput("stat -c %s '" + file + "'"), "64044\n");
+    EXPECT_EQ(qvtest::CommandOutput("head -c 4 '" + file + "'"), "RIFF");
+    EXPECT_EQ(ModeOf(file), (0666u & ~UserUmask()) & ~0222u);
+
+    ExpectAttachmentsCleanExit(shown);
+    std::system(("rm -rf '" + bin + "'").c_str());
 }
 
 TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
