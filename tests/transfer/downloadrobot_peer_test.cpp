@@ -203,38 +203,56 @@ TEST_F(DownloadRobot, AHostileTreeLandsInsideTheChosenFolderAsTheManifestSays) {
 // A robot stopped in the middle of a file leaves its bytes in a partial file
 // with a record of the server's file; the next robot over the same rows goes
 // on where it stopped, and the file arrives whole under its own name, with the
-// permissions of a new file of the user.
-TEST_F(DownloadRobot, AStoppedRobotsFileIsResumedByTheNextRobot) {
+// permissions of a new file of the user. When the server's answer no longer
+// matches the record (the file changed since), the rest is not appended: the
+// file is asked for again from its first byte.
+TEST_F(DownloadRobot, AStoppedRobotsFileIsResumedByTheNextRobotOnlyWhileTheServersFileIsTheSame) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
                                   "tree path=Tree kind=folder date=100\n"
                                   "tree path=Tree/big.bin kind=file size=2000000 seed=0 date=101\n"));
     const std::string partial = root + "/Tree/big.bin.qvpart";
-    robot = new CDownloadManager(conn, kFolderCommandOptions);
-    ASSERT_EQ(robot->SetRootFolder(root), 0);
-    ASSERT_EQ(robot->Start({TopRow("Tree", 0)}), 0);
-    std::error_code ec;
-    ASSERT_TRUE(Drive([&] { return fs::exists(partial) && fs::file_size(partial, ec) > 0; })) << Peer();
-    robot->AbortMFxfer();
-    const uintmax_t kept = fs::file_size(partial);
-    ASSERT_GT(kept, 0u);
-    ASSERT_LT(kept, 2000000u);
-    EXPECT_TRUE(fs::exists(root + "/Tree/.big.bin.qvpart.rec"));
-    EXPECT_FALSE(fs::exists(root + "/Tree/big.bin"));
-    ASSERT_TRUE(Drive([&] { return robot->CountMonitoredObjects() == 0; })) << Peer();
-    delete robot;
-    robot = nullptr;
-
-    ASSERT_NO_FATAL_FAILURE(Run(kFolderCommandOptions));
-    const std::string t = Peer();
-    EXPECT_NE(t.find("tree download path=Tree/big.bin fork=12 offset=" + std::to_string(kept)), std::string::npos)
-        << t;
-    EXPECT_EQ(Sha256OfFile(root + "/Tree/big.bin"), Sha256OfBytes(Pattern(2000000)));
-    EXPECT_FALSE(fs::exists(partial));
-    EXPECT_FALSE(fs::exists(root + "/Tree/.big.bin.qvpart.rec"));
-    EXPECT_EQ(robot->GetStatusText(), "Completed");
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    EXPECT_EQ(static_cast<unsigned>(fs::status(root + "/Tree/big.bin").permissions()) & 0777u, 0666u & ~mask);
+    const std::string record = root + "/Tree/.big.bin.qvpart.rec";
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the server's file changed" : "the same file");
+        fs::remove_all(root + "/Tree");
+        robot = new CDownloadManager(conn, kFolderCommandOptions);
+        ASSERT_EQ(robot->SetRootFolder(root), 0);
+        ASSERT_EQ(robot->Start({TopRow("Tree", 0)}), 0);
+        std::error_code ec;
+        ASSERT_TRUE(Drive([&] { return fs::exists(partial) && fs::file_size(partial, ec) > 0; })) << Peer();
+        robot->AbortMFxfer();
+        const uintmax_t kept = fs::file_size(partial);
+        ASSERT_GT(kept, 0u);
+        ASSERT_LT(kept, 2000000u);
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(root + "/Tree/big.bin"));
+        ASSERT_TRUE(Drive([&] { return robot->CountMonitoredObjects() == 0; })) << Peer();
+        delete robot;
+        robot = nullptr;
+        if (changed) {
+            std::string text = appe2e::ReadFile(record);
+            const size_t at = text.find("modified=");
+            ASSERT_NE(at, std::string::npos) << text;
+            text.replace(at, text.find('\n', at) - at, "modified=12345");
+            std::ofstream(record, std::ios::trunc) << text;
+        }
+        const size_t before = Peer().size();
+        ASSERT_NO_FATAL_FAILURE(Run(kFolderCommandOptions));
+        const std::string t = Peer().substr(before);
+        EXPECT_NE(t.find("tree download path=Tree/big.bin fork=12 offset=" + std::to_string(kept)),
+                  std::string::npos)
+            << t;
+        EXPECT_EQ(t.find("tree download path=Tree/big.bin fork=12 offset=0") != std::string::npos, changed) << t;
+        EXPECT_EQ(Sha256OfFile(root + "/Tree/big.bin"), Sha256OfBytes(Pattern(2000000)));
+        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_EQ(robot->GetStatusText(), "Completed");
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(root + "/Tree/big.bin").permissions()) & 0777u, 0666u & ~mask);
+        delete robot;
+        robot = nullptr;
+    }
 }
 
 TEST_F(DownloadRobot, RowsThatAreAllPartiallyUploadedEndTheRobotWithTheReason) {
