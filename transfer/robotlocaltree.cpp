@@ -119,28 +119,3 @@ tFileErrors CRobotLocalTree::FreeItemLeaf(const std::string& serverName, std::st
     return leaf->empty() ? kFileBadPath : kFileNoErr;
 }
 
-tFileErrors CRobotLocalTree::CreateItemFile(const std::string& serverName, CFile** out, bool* partial) {
-    *out = nullptr;
-    if (partial) *partial = false;
-    const int fd = OpenCurrent();
-    if (fd < 0) return kFileNotFound;
-    ::close(fd);
-    std::string win;
-    if (!QvWinFolder(CurrentPath(), win)) return kFileBadPath;
-    CFile* file = CFile::NewDiskFile();
-    if (!file) return kFileNoMemory;
-    tFileErrors e = file->IByPath(win.c_str());
-    unsigned char name[256];
-    CtoPstrncpy(name, CleanServerName(serverName).c_str(), 255);
-    if (!e) e = CreateFileWithRename(file, name, 1, true);
-    if (e) {
-        file->Dispose();
-        return e;
-    }
-    if (partial) {
-        tGenericFileInfo info{};
-        *partial = ReadFullFileInfo(file, &info) == kFileNoErr && IsPartialFileInfo(info);
-    }
-    *out = file;
-    return kFileNoErr;
-}

@@ -35,11 +35,6 @@ public:
     void LeaveFolder();
     int Depth() const { return static_cast<int>(fFolders.size()); }
 
-    // A new disk file in the current folder for a server item, created: the
-    // cleaned name, or the first free numbered variant; a partial download of
-    // ours under that name is taken as it is, so that it resumes (`*partial`
-    // is then true). The caller owns the file.
-    tFileErrors CreateItemFile(const std::string& serverName, CFile** out, bool* partial);
 
     // The current folder's native path.
     std::string CurrentPath() const;
