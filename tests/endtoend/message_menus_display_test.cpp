@@ -127,10 +127,8 @@ TEST(DisplayMessageMenus, NextInThreadPastTheEndOfTheThreadSaysSo) {
     EXPECT_TRUE(WaitUntil([] { return TopDialog().empty(); }, 10000));
     EXPECT_EQ(Count(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Release plan$' 2>/dev/null"), "\n"),
               1u);
-    // The exit status is not looked at: the display library's message box
-    // leaves a small allocation the leak checker reports.
     client.Signal(SIGTERM);
-    client.Wait();
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
 }
 

@@ -178,14 +178,12 @@ TEST(DisplayURLRow, AHandOverThatFailsIsToldInABoxWithTheReason) {
     const std::string text = err.substr(err.find(box));
     EXPECT_NE(text.find("failed"), std::string::npos) << text;
     EXPECT_NE(text.find("http://www.example.com/site"), std::string::npos) << text;
-    // The box is answered and goes; the program is then ended (its exit
-    // status is not looked at: the display library's message box leaves a
-    // small allocation the leak checker reports).
+    // The box is answered and goes; the program ends on SIGTERM.
     SettleDialog();
     Xdo("key --delay 150 Return");
     EXPECT_TRUE(WaitUntil([] { return TopDialog().empty(); }, 10000));
     shown.client->Signal(SIGTERM);
-    shown.client->Wait();
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
     std::system(("rm -rf '" + bin + "'").c_str());
 }
