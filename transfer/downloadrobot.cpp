@@ -680,8 +680,9 @@ void CDownloadManager::CloseCurrentFile(bool deleteIt) {
 void CDownloadManager::AbortMFxfer() {
     if (fFinished) return;
     RequestAbort();
-    // The partial file stays marked, for a later resume.
-    CloseCurrentFile(false);
+    // A file's partial file stays with its record, for a later resume; a
+    // document always comes whole, so its partial file goes.
+    CloseCurrentFile(!fItemIsFile);
     if (fCurrentObjID > 0 && !SessionEnded()) {
         tReqData record{};
         HostPut16(record.bytes, fCurrentObjID);
