@@ -115,7 +115,10 @@ void CQVOpenSendReply::HandleReply(int code, tReplyData* reply) {
     const int16_t error = HostGet16(r);
     unsigned char empty[1] = {0};
     if (error == kErrEndOfThread) {
+        // Past the thread's end nothing opens: the user is told so ("End of
+        // thread."), as a beep alone goes unnoticed; the row keeps its mark.
         MessageBeep(0);
+        if (conn) conn->ReportAnError(0, error, empty);
         return;
     }
     if (error == kErrReadOnlyEditing || error == kErrReadOnlyQuota) {

@@ -11,6 +11,7 @@
 #include "client/serverurlconsent.h"
 #include "foundation/dialogs.h"
 #include "foundation/debug_out.h"
+#include "foundation/tqstrings.h"
 #include "framework/exchange/urlprotocol.h"
 
 void OpenItemURL(const std::string& url, CQVClientConnObj* conn) {
@@ -26,7 +27,17 @@ void OpenItemURL(const std::string& url, CQVClientConnObj* conn) {
         }
         return;
     }
-    if (TQOpenURL(url.c_str()) != 0) TQprintf("URL item not opened: %s\n", URLWithoutUserInfo(url).c_str());
+    std::string why;
+    if (const int e = TQOpenURL(url.c_str(), &why); e != 0) {
+        // The user asked for it: a hand-over that failed is told, with its
+        // reason and the address (without any user information).
+        const std::string shown = URLWithoutUserInfo(url);
+        TQprintf("URL item not opened: %s\n", shown.c_str());
+        std::string text = why.empty() ? shown : why + " " + shown;
+        unsigned char ptext[256];
+        CtoPstrncpy(ptext, text.c_str(), 255);
+        ErrorDialog(e, ptext);
+    }
 }
 
 CQVOpenURL::CQVOpenURL(CQVConnObject* conn, int16_t objID, int16_t subID, tOpenedBy by)

@@ -322,7 +322,10 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
     } else if (client) {
         client->RebuildVariableMenus();
     }
-    if (CQVEnclosingWind* wind = GetDirectedWind()) {
+    // A window or a pane (the preview of a folder or the explorer) shows the
+    // form that came, or the fallback form: never the placeholder for good.
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (wind || GetDirectedPane()) {
         tFormInfo info{};
         if (CForm::GetFormInfoRec(kind, formId, &info) != 0) {
             kind = kSettingsFormKind;
@@ -339,7 +342,7 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
         const RECT was = fFormInfo.bounds;
         fFormInfo = info;
         const RECT& t = info.bounds;
-        if (!(fStyle & 0x1) && t.right > t.left && t.bottom > t.top && was.right > was.left && was.bottom > was.top) {
+        if (wind && !(fStyle & 0x1) && t.right > t.left && t.bottom > t.top && was.right > was.left && was.bottom > was.top) {
             RECT r{};
             wind->GetExteriorRect(&r);
             r.right += (t.right - t.left) - (was.right - was.left);
@@ -368,6 +371,8 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
         if (CQVEnclosingWind* now = GetDirectedWind()) {
             if (CView* current = now->GetCurrentSubView()) current->BecomeFocus();
             now->Inval();
+        } else if (CView* view = GetDirectedView()) {
+            view->Inval();
         }
     }
     // The data that came while the template was on its way fill the form.

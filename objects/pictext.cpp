@@ -11,6 +11,7 @@
 #include "foundation/tqtypes.h"
 #include "framework/windows/commands.h"
 #include "tqfile/cfile.h"
+#include "tqfile/replacefile.h"
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/graphicsconv.h"
 #include "framework/graphics/pictimage.h"
@@ -175,15 +176,14 @@ int32_t CCXInternalViewer::DoCXCommand(int32_t command) {
     return 0;
 }
 
-int CCXInternalViewer::WriteHeader(CFile*, int32_t* written) {
+int CCXInternalViewer::WriteHeader(std::vector<uint8_t>*, int32_t* written) {
     *written = 0;
     return 0;
 }
 
-int CCXPictViewer::WriteHeader(CFile* file, int32_t* written) {
-    *written = 0;
-    const std::vector<uint8_t> zeros(kFileHeader, 0);
-    if (int e = file->Write(zeros.data(), kFileHeader)) return e;
+int CCXPictViewer::WriteHeader(std::vector<uint8_t>* out, int32_t* written) {
+    // A PICT file starts with a header of zeros before the picture.
+    out->insert(out->end(), static_cast<size_t>(kFileHeader), 0);
     *written = kFileHeader;
     return 0;
 }
@@ -191,7 +191,6 @@ int CCXPictViewer::WriteHeader(CFile* file, int32_t* written) {
 int CCXInternalViewer::DoSave() {
     CFile* file = NewDiskFile();
     if (!file) return kCXErrMemory;
-    bool created = false;
     const int error = [&]() -> int {
         // The download folder when one is set, else the home folder.
         const std::string name = fFileType == kPngType ? "Picture.png" : "Picture.pict";
@@ -201,26 +200,21 @@ int CCXInternalViewer::DoSave() {
             file->ILastComponent(name.c_str(), 1);
         }
         if (int e = ChooseFileToWrite(file, kSaveDialogFlags, kSaveFilePathList)) return e;
-        file->Delete();
-        if (int e = file->Create(); e != 0 && e != kFileExists) return e;
-        created = true;
-        if (int e = file->Open(fsWrite, shareDenyAll)) return e;
+        // The whole file is written beside the chosen one and renamed over it:
+        // a save that fails leaves the file that was there.
+        std::vector<uint8_t> bytes;
         int32_t header = 0;
-        int e = WriteHeader(file, &header);
-        if (e == 0 && !fData.empty()) e = file->Write(fData.data(), static_cast<LONG>(fData.size()));
-        if (e == 0) e = file->SetEOF(static_cast<LONG>(header + fData.size()));
-        if (e == 0) {
-            tGenericFileInfo info{};
-            if (file->GetFileInfo(&info, 0) == 0) {
-                info.type = fFileType;
-                info.creator = kCreator;
-                file->SetFileInfo(&info);
-            }
+        try {
+            if (int e = WriteHeader(&bytes, &header)) return e;
+            bytes.insert(bytes.end(), fData.begin(), fData.end());
+        } catch (const std::bad_alloc&) {
+            return kCXErrMemory;
         }
-        const int closed = file->Close();
-        return e ? e : closed;
+        tGenericFileInfo info{};
+        info.type = fFileType;
+        info.creator = kCreator;
+        return TQReplaceFileData(file, bytes.data(), bytes.size(), &info);
     }();
-    if (error != 0 && created) file->Delete();
     file->Dispose();
     return error;
 }

@@ -31,14 +31,15 @@ public:
     // 0; any other answers 5003.
     int32_t DoCXCommand(int32_t command);
     // Writes the collected data to a file the user names, starting in the
-    // download folder: 0, 4109 when nothing was named, or the file's error
-    // (a file begun is deleted again).
+    // download folder: 0, 4109 when nothing was named, or the file's error.
+    // The new file is written beside the chosen one and renamed over it, so a
+    // save that fails leaves the file that was there.
     int DoSave();
 
     virtual void WriteDataIntoHandle(const uint8_t* bytes, int32_t length);
     virtual void Reset();
     // What goes before the data in a saved file; its length in `written`.
-    virtual int WriteHeader(CFile* file, int32_t* written);
+    virtual int WriteHeader(std::vector<uint8_t>* out, int32_t* written);
     virtual int32_t DoCXDraw(tCXParamBlock* block) = 0;
     virtual int32_t DoCXGetBounds(tCXParamBlock* block) = 0;
     virtual int32_t AllDataNowIn() = 0;
@@ -75,7 +76,7 @@ public:
     void WriteDataIntoHandle(const uint8_t* bytes, int32_t length) override;
     void Reset() override;
     // A saved PICT file starts with the header's 512 zero bytes.
-    int WriteHeader(CFile* file, int32_t* written) override;
+    int WriteHeader(std::vector<uint8_t>* out, int32_t* written) override;
     int32_t DoCXDraw(tCXParamBlock* block) override;
     int32_t DoCXGetBounds(tCXParamBlock* block) override;
     int32_t AllDataNowIn() override;

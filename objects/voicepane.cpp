@@ -274,6 +274,7 @@ int CVoicePane::DownloadVoiceAttachment(int32_t index, bool autoPlay) {
     auto* download = new (std::nothrow) CVoiceAttach(conn, fSelf);
     if (download) {
         fDownload = download;
+        fHeldIndex = index;
         download->DownLoad(fDocument->GetObjID(), static_cast<int16_t>(index));
     }
     fDownloadRate = 0;
@@ -292,6 +293,7 @@ int CVoicePane::ViewAttachment(CForm* form) {
     CBox* box = form->GetBoxPtr(kEnvAttachments, line);
     int32_t index = -1;
     if (!box || !box->GetLong(&index)) return 0;
+    if (index == fHeldIndex && GetTotalTime() > 0) return 0;
     return DownloadVoiceAttachment(index, true);
 }
 

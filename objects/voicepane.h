@@ -102,7 +102,9 @@ public:
     // Downloads attachment `index` into the player; 1 when it started.
     int DownloadVoiceAttachment(int32_t index, bool autoPlay);
     // Plays the attachment selected in the form's attachment list (the first
-    // when none is); 1 when it started downloading.
+    // when none is); 1 when it started downloading. 0 (declined) for the
+    // attachment the pane holds already: its play button plays it, and View
+    // File then fetches it as a file and opens it.
     int ViewAttachment(CForm* form);
     // A data part for the player: data (length > 0) or the end (0). 0 or the
     // player's error.
@@ -135,6 +137,7 @@ public:
 private:
     int32_t fDownloadRate = 0;
     bool fUploading = false;
+    int32_t fHeldIndex = -1;  // the attachment last downloaded into the player
     CVoiceAttach* fDownload = nullptr;
     CFormDoc* fDocument = nullptr;
     std::unique_ptr<CQVVoicePlayer> fPlayer;

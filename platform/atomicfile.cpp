@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -165,4 +166,26 @@ bool QvWriteFileAtomic(const std::string& nativePath, const std::string& content
         return false;
     }
     return true;
+}
+
+unsigned QvNewFileMode() {
+    // The umask is read where the kernel shows it, leaving it untouched;
+    // without that, it is set and put back at once.
+    unsigned mask = 0;
+    bool known = false;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                known = true;
+                break;
+            }
+        std::fclose(status);
+    }
+    if (!known) {
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        mask = old;
+    }
+    return 0666u & ~mask;
 }

@@ -49,3 +49,6 @@ int QvRemoveStaleTemporaries(const std::string& nativePath);
 
 // True for a leaf name of the temporary-file pattern (listings leave them out).
 bool QvIsAtomicTempName(const char* leaf);
+
+// The permissions of a new file of the user: 0666 less the process's umask.
+unsigned QvNewFileMode();

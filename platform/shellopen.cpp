@@ -64,10 +64,23 @@ int QvRunProgram(const std::string& program, const std::vector<std::string>& arg
 
 void QvSetUrlOpener(const std::string& program) { gOpener = program; }
 
-bool QvOpenUrlWithDesktop(const std::string& utf8Url) {
-    if (utf8Url.empty() || utf8Url[0] == '-') return false;
+bool QvOpenUrlWithDesktop(const std::string& utf8Url, std::string* why) {
+    auto fail = [&](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
+    if (utf8Url.empty()) return fail("The address is empty.");
+    if (utf8Url[0] == '-') return fail("The address starts with '-'.");
     // xdg-open hands the URL to the browser and normally ends at once; one that
     // keeps running has started its handler.
-    int status = QvRunProgram(gOpener.empty() ? "xdg-open" : gOpener, {utf8Url}, 3000);
-    return status == 0 || status == kQvProgramStillRunning;
+    const std::string opener = gOpener.empty() ? "xdg-open" : gOpener;
+    const int status = QvRunProgram(opener, {utf8Url}, 3000);
+    if (status == 0 || status == kQvProgramStillRunning) return true;
+    if (status < 0) return fail("The desktop's opener (" + opener + ") could not be started.");
+    // xdg-open's own exit codes.
+    switch (status) {
+        case 3: return fail("The desktop has no program for this kind of address (" + opener + " ended with 3).");
+        case 4: return fail("The desktop's program for this address failed (" + opener + " ended with 4).");
+        default: return fail("The desktop's opener (" + opener + ") ended with " + std::to_string(status) + ".");
+    }
 }

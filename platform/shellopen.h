@@ -19,5 +19,6 @@ inline constexpr int kQvProgramStillRunning = 0x100;
 // restores it).
 void QvSetUrlOpener(const std::string& program);
 // Opens a URL (UTF-8, one argument) with the opener: true when the opener was
-// started and did not report a failure within a short wait.
-bool QvOpenUrlWithDesktop(const std::string& utf8Url);
+// started and did not report a failure within a short wait. On failure `why`
+// (when given) says what went wrong, in words for the user.
+bool QvOpenUrlWithDesktop(const std::string& utf8Url, std::string* why = nullptr);

@@ -80,7 +80,20 @@ int CDocumentFileXfr::DownloadAsFile(int16_t objID, int16_t index, ConstStringPt
     if (int e = CreateNewDownloadFileRef(GetCQVConnObj(), name, creator, kTextFileType, ask, 0, &file)) return e;
     fXfr.file = file;
     RememberLocalPath();
+    // Without asking, the name was reserved by an empty file of its own: the
+    // complete document takes the first free name instead, and a download
+    // that fails leaves nothing.
+    if (!ask && !Pipe() && (file->ObjType() & kFileKindDisk)) file->Delete();
+    if (int e = PrepareDocumentFile(objID, index, ask != 0)) return e;
     return SendObjOpen(objID, index, 0);
+}
+
+int CDocumentFileXfr::PrepareDocumentFile(int16_t objID, int16_t index, bool replace) {
+    // A disk file is written beside the one named and takes its place only
+    // once the document is complete: a download that fails leaves the file
+    // that was there (the user chose to replace it).
+    if (Pipe() || !(fXfr.file->ObjType() & kFileKindDisk)) return 0;
+    return PreparePartial(objID, index, false, replace);
 }
 
 int CDocumentFileXfr::DownloadAsFile(int16_t objID, int16_t index, ConstStringPtr name, CFile** file) {
@@ -92,8 +105,9 @@ int CDocumentFileXfr::DownloadAsFile(int16_t objID, int16_t index, ConstStringPt
     fXfr.file = *file;
     *file = nullptr;
     SetTextInfo(name, creator);
-    fXfr.file->SetFileInfo(&fXfr.info);
     RememberLocalPath();
+    if (int e = PrepareDocumentFile(objID, index, true)) return e;
+    fXfr.file->SetFileInfo(&fXfr.info);
     if (!suffix) {
         // The recorded name takes the suffix of text files.
         unsigned char named[256];
@@ -229,6 +243,10 @@ int CDocumentFileXfr::DriveDownload(tReplyData* reply) {
     WriteTypeCreatorAndDates(fXfr.file, fXfr.info);
     fXfr.state = kXfrIdle;
     CloseProgressWindow();
+    if (const int e = FinishPartial()) {
+        ReportPartialKept(e);
+        return -1;
+    }
     return 0;
 }
 

@@ -48,6 +48,10 @@ public:
 
 private:
     void SetTextInfo(ConstStringPtr name, TQOSType creator);
+    // A disk file's download goes to a partial file beside it (see
+    // partialdownload.h), which takes its name once complete: over the file
+    // there with `replace` (the user chose it), else the first free name.
+    int PrepareDocumentFile(int16_t objID, int16_t index, bool replace);
     int StartDownload(tReplyData* reply);
     void FinishUpload();
     void Uncount();

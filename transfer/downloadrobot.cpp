@@ -1,6 +1,10 @@
 #include "transfer/downloadrobot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -63,6 +67,9 @@ constexpr int kErrUninterpretable = 4086;
 constexpr uint32_t kStatusTicks = 60;
 constexpr unsigned long kSliceTicks = 60;
 constexpr int16_t kRobotDoneSound = 134;
+// The most of a document held in memory for its conversion to RTF, as much as
+// a viewer holds of a file.
+constexpr size_t kMaxConvertedBytes = 256u << 20;
 // The save dialog of a single file: ask before replacing, and so on.
 constexpr unsigned short kSaveDialogFlags = 13;
 
@@ -364,33 +371,39 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
     fCurrentName = local.name;
     ShowRobotWindow();
     CloseCurrentFile(false);
-    bool partial = false;
+    fRestarting = false;
+    bool resume = false;
     CFile* file = nullptr;
-    int e = (fOptions & kRobotAskEachFile) ? ChooseItemFile(local.name, &file, &partial)
-                                           : fLocal.CreateItemFile(local.name, &file, &partial);
-    if (!e && partial && fItemIsFile) {
-        // A partial download of ours under that name: go on where it stopped.
-        TQprintf("Detected partial file:%s\n", local.name.c_str());
-        file->SetFork(forkData);
-        const LONG have = file->Size();
-        *fork = kKindDataFork;
-        *offset = std::max<LONG>(have, 0);
-        fTotals.currentBytes = *offset;
-    }
-    if (!e && fConversionMode == kConvertToRTF) fConvert = 1;
+    fReplaceFinal = false;
+    int e = (fOptions & kRobotAskEachFile) ? ChooseItemFile(local.name, &fFinalLeaf, &fReplaceFinal)
+                                           : fLocal.FreeItemLeaf(local.name, &fFinalLeaf);
+    if (!e) e = OpenItemPartial(row, &file, &resume);
     if (!e) {
         file->SetFork(forkData);
         e = file->Open(fsRead | fsWrite, shareDenyWrite);
-        // A partial document starts again from nothing.
-        if (!e && partial && !fItemIsFile) e = file->SetEOF(0);
-        if (!e && *offset > 0 && file->Seek(*offset, seekFromStart) != *offset) e = kFileSeekError;
-        if (!e) e = MarkFileAsPartial(file);
     }
+    fResuming = false;
+    if (!e && resume) {
+        // What an earlier robot received of this same server file: go on
+        // where it stopped.
+        const LONG have = file->Size();
+        if (have > 0) {
+            TQprintf("Detected partial file:%s\n", local.name.c_str());
+            fResuming = true;
+            *fork = kKindDataFork;
+            *offset = have;
+            fTotals.currentBytes = *offset;
+        }
+    }
+    if (!e && fConversionMode == kConvertToRTF) fConvert = 1;
+    if (!e && *offset > 0 && file->Seek(*offset, seekFromStart) != *offset) e = kFileSeekError;
+    if (!e) e = MarkFileAsPartial(file);
     if (e) {
         if (file) {
             if (file->IsOpen()) file->Close();
             file->Dispose();
         }
+        ReleaseItemPartial(false);
         if (e != kErrRobotCancelled) LogError(e, local.name + "\r");
         return e;
     }
@@ -398,9 +411,64 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
     return 0;
 }
 
-int CDownloadManager::ChooseItemFile(const std::string& name, CFile** out, bool* partial) {
+int CDownloadManager::OpenItemPartial(const tMLItem& row, CFile** out, bool* resume) {
     *out = nullptr;
-    *partial = false;
+    *resume = false;
+    tPartialRecord want;
+    if (fConn && CQVConnObject::IsValidConObj(fConn)) want.server = fConn->GetName();
+    // The robot's folders get new ids in each session: the item is named by
+    // its server name in the folder the robot mirrors here.
+    want.item = DownloadrobotPString(row.GetObjName());
+    if (want.item.empty()) return kFileBadPath;
+    const int dirFd = fLocal.OpenCurrent();
+    if (dirFd < 0) return kFileNotFound;
+    std::string leaf;
+    // Only a file's bytes resume; a document always comes whole.
+    tFileErrors e =
+        OpenPartialDownload(dirFd, fFinalLeaf, want, fItemIsFile != 0, &leaf, &fRecord, resume, &fPartialLock);
+    // A record without the server's answer says nothing of the bytes there.
+    if (!e && *resume && !fRecord.known) {
+        e = ResetPartialFile(dirFd, leaf);
+        *resume = false;
+    }
+    close(dirFd);
+    if (e) {
+        ReleaseItemPartial(false);
+        return e;
+    }
+    fItemFolder = fLocal.CurrentPath();
+    fPartialLeaf = leaf;
+    std::string win;
+    CFile* file = CFile::NewDiskFile();
+    if (!file) e = kFileNoMemory;
+    else if (!QvWinFolder(fItemFolder + "/" + leaf, win)) e = kFileBadPath;
+    else e = file->IByPath(win.c_str());
+    if (e) {
+        if (file) file->Dispose();
+        ReleaseItemPartial(false);
+        return e;
+    }
+    *out = file;
+    return 0;
+}
+
+void CDownloadManager::ReleaseItemPartial(bool removeIt) {
+    if (removeIt && !fPartialLeaf.empty()) {
+        const int dirFd = open(fItemFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirFd >= 0) {
+            unlinkat(dirFd, fPartialLeaf.c_str(), 0);
+            unlinkat(dirFd, PartialRecordLeaf(fPartialLeaf).c_str(), 0);
+            unlinkat(dirFd, ("._" + fPartialLeaf).c_str(), 0);
+            close(dirFd);
+        }
+    }
+    if (fPartialLock >= 0) close(fPartialLock);
+    fPartialLock = -1;
+    fPartialLeaf.clear();
+}
+
+int CDownloadManager::ChooseItemFile(const std::string& name, std::string* leaf, bool* replace) {
+    *replace = false;
     CFile* file = CFile::NewDiskFile();
     if (!file) return kErrRobotNoMemory;
     // The dialog offers the cleaned name in the current folder.
@@ -428,27 +496,21 @@ int CDownloadManager::ChooseItemFile(const std::string& name, CFile** out, bool*
         const std::filesystem::path chosen(native);
         e = fLocal.OpenRoot(chosen.parent_path().string());
         if (!e && gApp) gApp->SetDownloadFileRef(file);
+        *leaf = chosen.filename().string();
+        if (!e && leaf->empty()) e = kFileBadPath;
     }
-    if (!e && file->Exists()) {
-        // The user chose to replace it: a partial download of ours goes on,
-        // anything else is made again.
-        tGenericFileInfo info{};
-        *partial = fItemIsFile && ReadFullFileInfo(file, &info) == kFileNoErr && IsPartialFileInfo(info);
-        if (!*partial) e = file->Delete();
-    }
-    if (!e && !*partial) e = file->Create();
-    if (e) {
-        file->Dispose();
-        return e;
-    }
-    *out = file;
-    return 0;
+    // The user chose to replace a file there: it stays as it is until the
+    // new one is complete, which then takes its place.
+    if (!e) *replace = file->Exists();
+    file->Dispose();
+    return e;
 }
 
-int CDownloadManager::DownloadRequestMatch(CDownloadObj*, int code, const tReplyData* reply) {
+int CDownloadManager::DownloadRequestMatch(CDownloadObj* obj, int code, const tReplyData* reply) {
     if (code == 22) {
         ReadMacFileInfo(reply->bytes + kRobotDownloadReplyInfo, &fItemInfo);
         fAnnounced = fItemInfo.dataLength;
+        TakeItemAnswer(obj);
         CalcAndSendStatus(true);
     } else {
         fItemInfo = tMacFileInfo{};
@@ -466,6 +528,42 @@ int CDownloadManager::DownloadRequestMatch(CDownloadObj*, int code, const tReply
     return 0;
 }
 
+void CDownloadManager::TakeItemAnswer(CDownloadObj* obj) {
+    fRestarting = false;
+    if (fPartialLeaf.empty()) return;
+    const bool stale = fResuming && !SameServerFile(fRecord, fItemInfo);
+    fRecord.known = true;
+    fRecord.dataLength = fItemInfo.dataLength;
+    fRecord.resourceLength = fItemInfo.resourceLength;
+    fRecord.created = fItemInfo.created;
+    fRecord.modified = fItemInfo.modified;
+    fRecord.name.assign(reinterpret_cast<const char*>(fItemInfo.name + 1), fItemInfo.name[0]);
+    const int dirFd = open(fItemFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd >= 0) {
+        if (WritePartialRecord(dirFd, fPartialLeaf, fRecord) != 0)
+            TQprintf("Partial download record not written: %s\n", fPartialLeaf.c_str());
+        close(dirFd);
+    }
+    if (!stale || !obj || !fCurrentFile) return;
+    // The server now sends other contents than the partial file holds: the
+    // rest of them would not fit what is there. The file starts again.
+    TQprintf("Partial file %s holds other contents than the server now sends: downloading again\n",
+             fPartialLeaf.c_str());
+    fResuming = false;
+    fTotals.currentBytes = 0;
+    fCurrentFile->SetEOF(0);
+    fCurrentFile->Seek(0, seekFromStart);
+    if (obj->GetObjID() > 0) {
+        tReqData record{};
+        HostPut16(record.bytes, obj->GetObjID());
+        record.bytes[2] = 1;
+        fConn->SendZOV(12, &record, false);
+    }
+    obj->SetObjID(0);
+    fRestarting = true;
+    obj->Go(kKindDataFork, 0, 1);
+}
+
 int CDownloadManager::WriteText(const uint8_t* data, int32_t count) {
     // Line ends become CR LF in pieces whose result always fits: nothing is cut.
     std::string out;
@@ -475,16 +573,25 @@ int CDownloadManager::WriteText(const uint8_t* data, int32_t count) {
 }
 
 int CDownloadManager::HandleObjData(CRoboticSerObj*, int16_t kind, const uint8_t* data, int32_t count) {
+    if (fRestarting) return 0;
     if (kind != fLastKind) {
         // Resource-fork data is not written.
         if (kind == kKindResourceFork) CloseCurrentFile(false);
         fLastKind = kind;
     }
     // Never more than the server announced: a hostile server cannot fill
-    // the disk.
-    if ((kind == kDownloadrobotKindText || kind == kKindDataFork) && fAnnounced >= 0 &&
-        fTotals.currentBytes + count > static_cast<double>(fAnnounced))
+    // the disk. A length not announced is bounded as every download is, by
+    // the largest a 32-bit length can announce.
+    const double bound = fAnnounced >= 0 ? static_cast<double>(fAnnounced) : static_cast<double>(UINT32_MAX);
+    if ((kind == kDownloadrobotKindText || kind == kKindDataFork) && fTotals.currentBytes + count > bound)
         return kFileBadData;
+    // What is gathered in memory for the conversion (text and styles) has a
+    // bound of its own.
+    if (fConvert && (kind == kDownloadrobotKindText || kind == kKindStyles) &&
+        fText.size() + fStyles.size() + static_cast<size_t>(count) > kMaxConvertedBytes) {
+        LogError(kFileBadData, fCurrentName + ": the document is too large to convert\r");
+        return kFileBadData;
+    }
     int e = 0;
     switch (kind) {
         case kDownloadrobotKindText:
@@ -542,26 +649,40 @@ int CDownloadManager::FinishItem() {
         fItemInfo.type = kTextFileType;
         fItemInfo.creator = kTextFileCreator;
     }
+    // Without a date from the server or the row, the file is dated now.
+    if (fItemInfo.created == 0) fItemInfo.created = fItemInfo.modified = Now();
+    if (fItemInfo.modified == 0) fItemInfo.modified = fItemInfo.created;
     MacFileInfoToGenericFileInfo(fItemInfo, &info);
     e = WriteTypeCreatorAndDates(fCurrentFile, info);
     fCurrentFile->Dispose();
     fCurrentFile = nullptr;
+    if (e) return e;
+    // The complete file takes its final name (a free one, or the file the
+    // user chose to replace).
+    const int dirFd = open(fItemFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return kFileNotFound;
+    std::string chosen;
+    e = FinishPartialDownload(dirFd, fPartialLeaf, fFinalLeaf, fReplaceFinal, &chosen);
+    close(dirFd);
+    if (!e) ReleaseItemPartial(false);
     return e;
 }
 
 void CDownloadManager::CloseCurrentFile(bool deleteIt) {
-    if (!fCurrentFile) return;
-    if (fCurrentFile->IsOpen()) fCurrentFile->Close();
-    if (deleteIt) fCurrentFile->Delete();
-    fCurrentFile->Dispose();
-    fCurrentFile = nullptr;
+    if (fCurrentFile) {
+        if (fCurrentFile->IsOpen()) fCurrentFile->Close();
+        fCurrentFile->Dispose();
+        fCurrentFile = nullptr;
+    }
+    ReleaseItemPartial(deleteIt);
 }
 
 void CDownloadManager::AbortMFxfer() {
     if (fFinished) return;
     RequestAbort();
-    // The partial file stays marked, for a later resume.
-    CloseCurrentFile(false);
+    // A file's partial file stays with its record, for a later resume; a
+    // document always comes whole, so its partial file goes.
+    CloseCurrentFile(!fItemIsFile);
     if (fCurrentObjID > 0 && !SessionEnded()) {
         tReqData record{};
         HostPut16(record.bytes, fCurrentObjID);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "transfer/partialdownload.h"
 #include "transfer/robotlocaltree.h"
 #include "transfer/robotmanager.h"
 #include "transfer/robottotals.h"
@@ -93,11 +94,23 @@ public:
 protected:
     void SetStatusString(int entry);
     void SetWindowField(int16_t field, const std::string& text);
+    // Closes the item's file; `deleteIt` removes its partial file and record,
+    // otherwise both stay for a later resume.
     void CloseCurrentFile(bool deleteIt);
-    // The file for an item, named by the user in the save dialog (the
-    // suggested name in the current folder); `*partial` when it is a partial
-    // download of ours, which resumes.
-    int ChooseItemFile(const std::string& name, CFile** out, bool* partial);
+    // The final leaf for an item, named by the user in the save dialog (the
+    // suggested name in the current folder, which becomes the robot's folder);
+    // `*replace` when the user chose to replace a file there.
+    int ChooseItemFile(const std::string& name, std::string* leaf, bool* replace);
+    // The item's partial file beside its final leaf (see partialdownload.h):
+    // the one an earlier robot left for the same row, when this is a file
+    // whose server answer it recorded (`*resume`), else a new empty one.
+    int OpenItemPartial(const tMLItem& row, CFile** out, bool* resume);
+    // The server's answer for the item: recorded; a resumed file whose
+    // answer differs starts again from its first byte.
+    void TakeItemAnswer(CDownloadObj* obj);
+    // Lets go of the item's partial file; `removeIt` removes it with its
+    // record and companion.
+    void ReleaseItemPartial(bool removeIt);
     // Ends the robot when the walk stopped because the user cancelled; `e`.
     int EndIfCancelled(int e);
     int WriteText(const uint8_t* data, int32_t count);
@@ -106,6 +119,18 @@ protected:
     CRobotTotals fTotals;
     CRobotLocalTree fLocal;
     CFile* fCurrentFile = nullptr;
+    // The item's partial file: its folder, leaf, the final leaf it is to
+    // have, its record and the lock held on it while the item runs.
+    std::string fItemFolder;
+    std::string fPartialLeaf;
+    std::string fFinalLeaf;
+    tPartialRecord fRecord;
+    int fPartialLock = -1;
+    bool fReplaceFinal = false;
+    bool fResuming = false;
+    // A resumed item asked for again from its first byte: what the server
+    // still sends for the old request is dropped until its new answer.
+    bool fRestarting = false;
     tMacFileInfo fItemInfo;
     // The length of the item's data the server announced; -1 until known.
     int64_t fAnnounced = -1;

@@ -110,8 +110,14 @@ CFileXfr::~CFileXfr() {
         fXfr.file->Dispose();
         fXfr.file = nullptr;
     }
+    ReleasePartialLock();
     if (CQVObject* target = UploadTarget()) target->DecrementUploads();
     if (GetCQVConnObj() && CQVConnObject::IsValidConObj(GetCQVConnObj())) GetCQVConnObj()->DecrementTransfers();
+}
+
+void CFileXfr::ReleasePartialLock() {
+    if (fPartialLock >= 0) close(fPartialLock);
+    fPartialLock = -1;
 }
 
 CFilePipe* CFileXfr::Pipe() const { return dynamic_cast<CFilePipe*>(fXfr.file); }
@@ -207,7 +213,7 @@ int CFileXfr::DownloadAFile(int16_t objID, int16_t index, tXfrType kind, tDownlo
     fXfr.fork = kDataFork;
     RememberLocalPath();
     if (!Pipe() && (file->ObjType() & kFileKindDisk)) {
-        if (const int e = PreparePartial(objID, index, true, false)) {
+        if (const int e = PreparePartial(objID, index, true, fReplaceGiven)) {
             ReportFileError(kErrCannotOpenFile, e);
             return e;
         }
@@ -259,7 +265,8 @@ int CFileXfr::PreparePartial(int16_t objID, int16_t index, bool mayResume, bool 
     if (dirFd < 0) return kFileNotFound;
     bool resume = false;
     std::string leaf;
-    tFileErrors e = OpenPartialDownload(dirFd, fFinalLeaf, want, mayResume, &leaf, &fRecord, &resume);
+    ReleasePartialLock();
+    tFileErrors e = OpenPartialDownload(dirFd, fFinalLeaf, want, mayResume, &leaf, &fRecord, &resume, &fPartialLock);
     if (!e && resume && !fRecord.known) e = ResetPartialFile(dirFd, leaf);
     close(dirFd);
     if (e) return e;
@@ -314,6 +321,7 @@ int CFileXfr::FinishPartial() {
     const tFileErrors e = FinishPartialDownload(dirFd, fPartialLeaf, fFinalLeaf, fReplaceFinal, &chosen);
     close(dirFd);
     if (e) return e;
+    ReleasePartialLock();
     fPartialLeaf.clear();
     std::string win;
     if (QvWinFolder(fFolder + "/" + chosen, win)) fXfr.file->IByPath(win.c_str());
@@ -328,6 +336,7 @@ void CFileXfr::DiscardPartial() {
         unlinkat(dirFd, PartialRecordLeaf(fPartialLeaf).c_str(), 0);
         close(dirFd);
     }
+    ReleasePartialLock();
     fPartialLeaf.clear();
 }
 
@@ -479,6 +488,13 @@ int CFileXfr::StartDownloadReply(tReplyData* reply) {
     }
     fXfr.total = info.dataLength + info.resourceLength;
     MacFileInfoToGenericFileInfo(info, &fXfr.info);
+    // A server that sends no date: the file is dated when it arrives.
+    if (fXfr.info.created == 0 || fXfr.info.modified == 0) {
+        unsigned long now = 0;
+        TQGetDateTime(&now);
+        if (fXfr.info.created == 0) fXfr.info.created = fXfr.info.modified ? fXfr.info.modified : static_cast<uint32_t>(now);
+        if (fXfr.info.modified == 0) fXfr.info.modified = static_cast<uint32_t>(now);
+    }
     std::memcpy(fXfr.info.name, name, std::min<int>(name[0], 63) + 1u);
     fXfr.info.name[0] = static_cast<unsigned char>(std::min<int>(name[0], 63));
     const bool resuming = fXfr.resumeOffset > 0 || fXfr.fork == kResourceFork;

@@ -108,6 +108,10 @@ public:
     int DownloadFile(int16_t objID, int16_t index, ConstStringPtr name, tXfrType kind, TQOSType creator,
                      TQOSType fileType, tDownloadOptions options, int32_t parentID);
     // Into `file` (the transfer owns it); resumes a partial file.
+    // The file given to DownloadAFile is the one the bytes are for (a place
+    // the user chose and confirmed, a drop target's file): the complete
+    // download replaces it rather than taking a free name beside it.
+    void ReplaceTheFileGiven() { fReplaceGiven = true; }
     int DownloadAFile(int16_t objID, int16_t index, tXfrType kind, tDownloadOptions options, int32_t parentID,
                       CFile* file);
     // A transfer that the server feeds after the user opened a file object.
@@ -240,8 +244,13 @@ protected:
     std::string fPartialLeaf;
     std::string fFinalLeaf;
     tPartialRecord fRecord;
+    // Holds the partial file's lock while this download may still write it:
+    // no other download resumes a file in use.
+    int fPartialLock = -1;
+    void ReleasePartialLock();
     int16_t fRequestObjID = -1;
     bool fReplaceFinal = false;
+    bool fReplaceGiven = false;
     bool fQuiet = false;  // the end of the transfer needs no further message
     std::vector<uint8_t> fHeld;  // received, not yet written (WriteReceived)
 };

@@ -33,6 +33,11 @@ tDownloadKind SniffDownloadKind(const unsigned char* b, size_t n) {
     if (StartsWith(b, n, "\xFF\xD8\xFF", 3)) return tDownloadKind::kJPEG;
     if (StartsWith(b, n, "GIF87a", 6) || StartsWith(b, n, "GIF89a", 6)) return tDownloadKind::kGIF;
     if (StartsWith(b, n, "%PDF-", 5)) return tDownloadKind::kPDF;
+    // Sound files: WAVE and AIFF, which the desktop's player shows.
+    if (n >= 12 && ((StartsWith(b, n, "RIFF", 4) && std::memcmp(b + 8, "WAVE", 4) == 0) ||
+                    (StartsWith(b, n, "FORM", 4) && (std::memcmp(b + 8, "AIFF", 4) == 0 ||
+                                                     std::memcmp(b + 8, "AIFC", 4) == 0))))
+        return tDownloadKind::kSound;
     if (LooksLikeText(b, n)) return tDownloadKind::kText;
     return tDownloadKind::kOther;
 }
@@ -47,6 +52,7 @@ tDownloadKind SuffixDownloadKind(const std::string& name) {
     if (s == "jpg" || s == "jpeg") return tDownloadKind::kJPEG;
     if (s == "gif") return tDownloadKind::kGIF;
     if (s == "pdf") return tDownloadKind::kPDF;
+    if (s == "wav" || s == "aif" || s == "aiff" || s == "aifc") return tDownloadKind::kSound;
     return tDownloadKind::kOther;
 }
 

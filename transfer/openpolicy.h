@@ -6,7 +6,7 @@
 
 #include <string>
 
-enum class tDownloadKind { kOther, kText, kPNG, kJPEG, kGIF, kPDF };
+enum class tDownloadKind { kOther, kText, kPNG, kJPEG, kGIF, kPDF, kSound };
 
 // The kind of the first bytes of a file (at most the first 4096 are looked at).
 tDownloadKind SniffDownloadKind(const unsigned char* bytes, size_t length);

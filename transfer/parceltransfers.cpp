@@ -35,6 +35,9 @@ int StartDownload(CQVConnObject* conn, const tMLItem& item, CFile* file) {
         file->Dispose();
         return kNoMemory;
     }
+    // The file is where the bytes are wanted: what is there is replaced once
+    // the download is complete.
+    xfr->ReplaceTheFileGiven();
     const int e = xfr->DownloadAFile(item.fContainerID, item.fIndex, xfrNormal, kDownloadSaveOnly, -1, file);
     // The transfer owns the file from here on: it goes with the transfer.
     if (e) xfr->SafeDisposeMe();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "foundation/digests.h"
 #include "foundation/sidecar.h"
+#include "platform/atomicfile.h"
 #include "transfer/xfrnames.h"
 
 namespace {
@@ -75,10 +77,29 @@ bool HasOwnSidecar(int dirFd, const std::string& leaf) {
     return ok;
 }
 
+// A descriptor of the partial file holding its lock, or -1 when another
+// download holds it (or it cannot be opened).
+int LockPartial(int dirFd, const std::string& leaf) {
+    const int fd = openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void HandLock(int fd, int* lockFd) {
+    if (lockFd)
+        *lockFd = fd;
+    else if (fd >= 0)
+        close(fd);
+}
+
 }  // namespace
 
 bool SameRequest(const tPartialRecord& a, const tPartialRecord& b) {
-    return a.server == b.server && a.container == b.container && a.index == b.index;
+    return a.server == b.server && a.container == b.container && a.index == b.index && a.item == b.item;
 }
 
 bool SameServerFile(const tPartialRecord& rec, const tMacFileInfo& info) {
@@ -116,6 +137,8 @@ tFileErrors ReadPartialRecord(int dirFd, const std::string& partialLeaf, tPartia
             if (!FromHex(value, &r.server)) return kFileBadData;
         } else if (key == "name") {
             if (!FromHex(value, &r.name)) return kFileBadData;
+        } else if (key == "item") {
+            if (!FromHex(value, &r.item)) return kFileBadData;
         } else if (!numeric) {
             return kFileBadData;
         } else if (key == "container") {
@@ -149,7 +172,8 @@ tFileErrors WritePartialRecord(int dirFd, const std::string& partialLeaf, const 
         << "resource=" << rec.resourceLength << "\n"
         << "created=" << rec.created << "\n"
         << "modified=" << rec.modified << "\n"
-        << "name=" << Hex(rec.name) << "\n";
+        << "name=" << Hex(rec.name) << "\n"
+        << "item=" << Hex(rec.item) << "\n";
     const std::string text = out.str();
     const std::string leaf = PartialRecordLeaf(partialLeaf);
     const std::string temp = leaf + ".new";
@@ -166,8 +190,9 @@ tFileErrors WritePartialRecord(int dirFd, const std::string& partialLeaf, const 
 }
 
 tFileErrors OpenPartialDownload(int dirFd, const std::string& finalLeaf, const tPartialRecord& want, bool mayResume,
-                                std::string* partialLeaf, tPartialRecord* found, bool* resume) {
+                                std::string* partialLeaf, tPartialRecord* found, bool* resume, int* lockFd) {
     *resume = false;
+    if (lockFd) *lockFd = -1;
     // The partial file of this request, whatever final name it was meant for
     // (that name may have been taken since).
     if (mayResume) {
@@ -185,6 +210,10 @@ tFileErrors OpenPartialDownload(int dirFd, const std::string& finalLeaf, const t
             tPartialRecord rec;
             if (IsOwnRegularFile(dirFd, leaf, &st) && ReadPartialRecord(dirFd, leaf, &rec) == kFileNoErr &&
                 SameRequest(rec, want)) {
+                // One that a running download writes is not this one's.
+                const int lock = LockPartial(dirFd, leaf);
+                if (lock < 0) continue;
+                HandLock(lock, lockFd);
                 *partialLeaf = leaf;
                 *found = rec;
                 *resume = true;
@@ -208,13 +237,16 @@ tFileErrors OpenPartialDownload(int dirFd, const std::string& finalLeaf, const t
     if (fresh.empty()) return kFileExists;
     const int fd = openat(dirFd, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno == EEXIST ? kFileExists : kFileCantCreate;
-    close(fd);
+    // Locked from the start: no other download takes it up.
+    flock(fd, LOCK_EX | LOCK_NB);
     // A companion left by an earlier file of this name does not belong to it.
     if (HasOwnSidecar(dirFd, fresh)) unlinkat(dirFd, SidecarLeaf(fresh).c_str(), 0);
     if (tFileErrors e = WritePartialRecord(dirFd, fresh, want)) {
         unlinkat(dirFd, fresh.c_str(), 0);
+        close(fd);
         return e;
     }
+    HandLock(fd, lockFd);
     *partialLeaf = fresh;
     *found = want;
     return kFileNoErr;
@@ -233,8 +265,10 @@ tFileErrors FinishPartialDownload(int dirFd, const std::string& partialLeaf, con
     if (replace) {
         struct stat st {};
         // Only a regular file is replaced, never a folder or a link's target.
-        if (fstatat(dirFd, finalLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-            return kFileAccessDenied;
+        const bool exists = fstatat(dirFd, finalLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists && !S_ISREG(st.st_mode)) return kFileAccessDenied;
+        // The replaced file's permissions stay; a new file gets the user's.
+        fchmodat(dirFd, partialLeaf.c_str(), exists ? (st.st_mode & 07777) : QvNewFileMode(), 0);
         if (renameat(dirFd, partialLeaf.c_str(), dirFd, finalLeaf.c_str()) != 0) return ErrnoError();
         if (HasOwnSidecar(dirFd, partialLeaf))
             renameat(dirFd, SidecarLeaf(partialLeaf).c_str(), dirFd, SidecarLeaf(finalLeaf).c_str());
@@ -244,6 +278,8 @@ tFileErrors FinishPartialDownload(int dirFd, const std::string& partialLeaf, con
         *chosen = finalLeaf;
         return kFileNoErr;
     }
+    // The partial file was the user's alone; the finished one is a new file of theirs.
+    fchmodat(dirFd, partialLeaf.c_str(), QvNewFileMode(), 0);
     for (int n = 1; n <= kPartialNamesMax; ++n) {
         const std::string leaf = FreeNameCandidate(finalLeaf, n);
         if (leaf.empty() || QvIsSidecarName(leaf.c_str())) continue;

@@ -20,6 +20,9 @@ struct tPartialRecord {
     std::string server;      // the connection's name
     int32_t container = -1;  // the object id the download was asked of
     int32_t index = -1;      // the sub-item index in it
+    // For a container whose id lasts only a session (a robot's folder): the
+    // item's name in its server folder, which names it across sessions.
+    std::string item;
     bool known = false;      // the server's answer below has been recorded
     uint32_t dataLength = 0;
     uint32_t resourceLength = 0;
@@ -29,7 +32,7 @@ struct tPartialRecord {
 };
 
 // True when both records were made for the same request (connection,
-// container and index).
+// container, index and item name).
 bool SameRequest(const tPartialRecord& a, const tPartialRecord& b);
 // True when the recorded answer is the one the server gives now: fork
 // lengths, both dates and name.
@@ -47,14 +50,23 @@ tFileErrors WritePartialRecord(int dirFd, const std::string& partialLeaf, const 
 // partial file (mode
 // 0600, made exclusively, never through a link) with a record of `want`.
 // *partialLeaf is its native leaf.
+//
+// A download holds its partial file locked while it runs: a partial file
+// another download holds is never resumed (the new download takes a partial
+// name of its own). With `lockFd`, *lockFd is a descriptor holding the lock
+// on the file chosen; the caller closes it once the download has ended
+// (finished, discarded or kept for a later resume). Without it the lock is
+// let go at once.
 tFileErrors OpenPartialDownload(int dirFd, const std::string& finalLeaf, const tPartialRecord& want, bool mayResume,
-                                std::string* partialLeaf, tPartialRecord* found, bool* resume);
+                                std::string* partialLeaf, tPartialRecord* found, bool* resume, int* lockFd = nullptr);
 // Empties a partial file (both forks) for a download that starts again.
 tFileErrors ResetPartialFile(int dirFd, const std::string& partialLeaf);
 // Renames a complete partial file to the first free name of `finalLeaf` and
 // its numbered variants (never over an existing file; with `replace`, over
 // the file of that name, which the user chose to replace); its companion
-// follows and its record goes. *chosen is the leaf it now has.
+// follows and its record goes. *chosen is the leaf it now has. The file
+// takes the permissions of a new file of the user (the umask's), or those of
+// the file it replaces.
 tFileErrors FinishPartialDownload(int dirFd, const std::string& partialLeaf, const std::string& finalLeaf,
                                   bool replace, std::string* chosen);
 // True for a leaf of the folder that belongs to a download that can resume:

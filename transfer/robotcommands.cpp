@@ -168,21 +168,6 @@ int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t fla
     return started;
 }
 
-int UploadOneFile(CQVServObject* container, const char* path, int32_t flags) {
-    if (!container || !path || !*path) return kNoMemory;
-    tFileErrors e = 0;
-    auto* picker = new (std::nothrow) CFilePicker(&e);
-    if (!picker) return kNoMemory;
-    if (!e) e = picker->AddPath(path);
-    if (!e) e = picker->AddPath("");
-    if (e) {
-        TQprintf("TestUploadFolder Fails with rc:%d\n", e);
-        delete picker;
-        return e;
-    }
-    return CreateUploadRobot(container, picker, flags);
-}
-
 int StartTreeDownload(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options) {
     if (!conn || rows.empty()) return kNoMemory;
     // A single file is named by the user in the save dialog; anything more

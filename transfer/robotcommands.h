@@ -25,8 +25,5 @@ int StartTreeDownload(CQVConnObject* conn, const std::vector<tMLItem>& rows, int
 // (`flags`: its upload flags); takes the picker. 0 or the error.
 int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t flags,
                       const CRobotManager::tUploadPlace& place = CRobotManager::tUploadPlace());
-// Uploads the one file at `path` (Windows form) into `container` through a
-// new upload robot. 0 or the error.
-int UploadOneFile(CQVServObject* container, const char* path, int32_t flags);
 // The robots not yet finished.
 int32_t LiveRobotCount();

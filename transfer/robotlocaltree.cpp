@@ -8,6 +8,7 @@
 
 #include "foundation/tqstrings.h"
 #include "platform/locations.h"
+#include "platform/paths.h"
 #include "transfer/macfileinfo.h"
 #include "transfer/xfrnames.h"
 
@@ -96,9 +97,7 @@ void CRobotLocalTree::LeaveFolder() {
     if (!fFolders.empty()) fFolders.pop_back();
 }
 
-tFileErrors CRobotLocalTree::CreateItemFile(const std::string& serverName, CFile** out, bool* partial) {
-    *out = nullptr;
-    if (partial) *partial = false;
+tFileErrors CRobotLocalTree::FreeItemLeaf(const std::string& serverName, std::string* leaf) const {
     const int fd = OpenCurrent();
     if (fd < 0) return kFileNotFound;
     ::close(fd);
@@ -109,15 +108,14 @@ tFileErrors CRobotLocalTree::CreateItemFile(const std::string& serverName, CFile
     tFileErrors e = file->IByPath(win.c_str());
     unsigned char name[256];
     CtoPstrncpy(name, CleanServerName(serverName).c_str(), 255);
-    if (!e) e = CreateFileWithRename(file, name, 1, true);
-    if (e) {
-        file->Dispose();
-        return e;
-    }
-    if (partial) {
-        tGenericFileInfo info{};
-        *partial = ReadFullFileInfo(file, &info) == kFileNoErr && IsPartialFileInfo(info);
-    }
-    *out = file;
-    return kFileNoErr;
+    if (!e) e = CreateFileWithRename(file, name, 0, false);
+    char path[520] = {};
+    std::string native;
+    if (!e && (file->GetPath(path, short(sizeof path - 1)) != 0 || !QvPathToNative(path, native))) e = kFileBadPath;
+    file->Dispose();
+    if (e) return e;
+    const size_t slash = native.rfind('/');
+    *leaf = slash == std::string::npos ? native : native.substr(slash + 1);
+    return leaf->empty() ? kFileBadPath : kFileNoErr;
 }
+

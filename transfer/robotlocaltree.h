@@ -35,20 +35,18 @@ public:
     void LeaveFolder();
     int Depth() const { return static_cast<int>(fFolders.size()); }
 
-    // A new disk file in the current folder for a server item, created: the
-    // cleaned name, or the first free numbered variant; a partial download of
-    // ours under that name is taken as it is, so that it resumes (`*partial`
-    // is then true). The caller owns the file.
-    tFileErrors CreateItemFile(const std::string& serverName, CFile** out, bool* partial);
 
     // The current folder's native path.
     std::string CurrentPath() const;
     const std::string& RootPath() const { return fRoot; }
-
-private:
+    // The native leaf of the first free name for the item (the cleaned server
+    // name, numbered when taken) in the current folder; nothing is created.
+    tFileErrors FreeItemLeaf(const std::string& serverName, std::string* leaf) const;
     // An open descriptor of the current folder, checked to be the folder the
     // walk entered (its device and inode); -1 when it is gone or replaced.
     int OpenCurrent() const;
+
+private:
 
     struct Level {
         std::string leaf;

@@ -236,6 +236,19 @@ int CUploadManager::DriveUpload(CUploadObj* obj) {
     return more;
 }
 
+int CUploadManager::ReadFailed(CUploadObj* obj, int error, const char* why) {
+    // The server's upload is stopped (it would wait for the rest of the file),
+    // and the log says why the item ended.
+    if (fCurrentObjID > 0 && fConn && CQVConnObject::IsValidConObj(fConn)) {
+        tReqData record{};
+        HostPut16(record.bytes, fCurrentObjID);
+        record.bytes[2] = 1;
+        fConn->SendZOV(12, &record, false);
+    }
+    LogError(error, obj->GetObjName() + ": " + why + " (" + std::to_string(error) + ")\r");
+    return EndItem(false);
+}
+
 int CUploadManager::EndItem(bool sent) {
     if (fCurrentFile && fCurrentFile->IsOpen()) fCurrentFile->Close();
     if (sent && (fFlags & kUploadDeleteAfter) && fCurrentFile) fCurrentFile->Delete();
@@ -297,8 +310,7 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
             if (e == kFileEOF || (e == kFileNoErr && got < room)) {
                 fReadAll = true;
             } else if (e) {
-                LogError(e, obj->GetObjName() + "\r");
-                return EndItem(false);
+                return ReadFailed(obj, e, "the file could not be read");
             }
         }
         const auto count = static_cast<int32_t>(fStage.size());
@@ -326,8 +338,7 @@ int CUploadManager::TextDriveUpload(CUploadObj* obj) {
             if (e == kFileEOF || (e == kFileNoErr && got < room)) {
                 fReadAll = true;
             } else if (e) {
-                LogError(e, obj->GetObjName() + "\r");
-                return EndItem(false);
+                return ReadFailed(obj, e, "the file could not be read");
             }
             // The server's text has CR line ends (a CR LF, also one split
             // between two reads, is one CR).
@@ -364,10 +375,8 @@ int CUploadManager::RTFDriveUpload(CUploadObj* obj) {
         if (e == kFileEOF) e = kFileNoErr;
         rtf.resize(static_cast<size_t>(std::max<LONG>(got, 0)));
         if (!e && !RTFToTextAndStyles(rtf, &fRTFText, &fRTFStyles)) e = kErrUninterpretable;
-        if (e) {
-            LogError(e, obj->GetObjName() + "\r");
-            return EndItem(false);
-        }
+        if (e) return ReadFailed(obj, e, e == kErrUninterpretable ? "the file is no RTF document the program reads"
+                                                                  : "the file could not be read");
         fTotals.currentBytes += static_cast<double>(rtf.size());
         fStreamKind = kKindText;
     }

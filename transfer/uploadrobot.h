@@ -56,6 +56,9 @@ private:
     bool OpenItemFile(CUploadObj* obj);
     // Ends the current item: closes its file (deleted when the flags ask).
     int EndItem(bool sent);
+    // An item that cannot go on (its file failed to read): the server's
+    // upload is stopped, the log says `why`, and the item ends unsent.
+    int ReadFailed(CUploadObj* obj, int error, const char* why);
     // Room for one packet's data, or 0 when the link has no room now.
     int32_t PacketRoom(int32_t header) const;
 

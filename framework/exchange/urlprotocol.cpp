@@ -456,20 +456,21 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
 bool TQURLHandedInByRequest() { return gHandingInByRequest; }
 bool TQURLHandedInToWithdraw() { return gWithdrawing; }
 
-int TQOpenURL(const char* url) {
+int TQOpenURL(const char* url, std::string* why) {
     // The desktop's mail handler gets the address and the plain header fields
     // only: a field naming a file to attach or delete is never passed on.
     std::string text = TQMailtoForOtherProgram(url ? url : "");
     std::string utf8;
     if (!TQURLMayBeOpened(text) || !QvToUtf8Checked(text, utf8)) {
         TQprintf("Refused URL %s\n", TQRedactURL(text).c_str());
+        if (why) *why = "This kind of address is not opened by the program.";
         return kURLLaunchError;
     }
     if (text.size() >= 256)
         TQprintf("TQOpenURL, 32bit registry\n");
     else
         TQprintf("TQOpenURL, 32bit registry: %s\n", TQRedactURL(text).c_str());
-    return QvOpenUrlWithDesktop(utf8) ? 0 : kURLLaunchError;
+    return QvOpenUrlWithDesktop(utf8, why) ? 0 : kURLLaunchError;
 }
 
 int TQHandURLToRunningInstance(const char* url) {

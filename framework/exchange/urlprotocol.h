@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/dde.h"
 
@@ -46,7 +47,9 @@ int RegProtocolWithDDEService(HSZ service, HSZ item);
 int UnRegProtocolWithDDEService(HSZ service, HSZ item);
 HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data, uintptr_t data1,
                      uintptr_t data2);
-int TQOpenURL(const char* url);
+// 0, or 4127 ("Cannot launch application") when the URL is refused or the
+// desktop did not open it; then `why` (when given) says what went wrong.
+int TQOpenURL(const char* url, std::string* why = nullptr);
 
 // The program's full path in Windows form, as the registry entries name it.
 std::string TQProgramPathForRegistry();

@@ -1,5 +1,5 @@
 // The open request's answers: a read-only open warns once and opens, the end
-// of a thread only beeps, an object already open is selected, and an open
+// of a thread is told, an object already open is selected, and an open
 // that gives no object clears the parent row's open mark.
 
 #include <gtest/gtest.h>
@@ -112,14 +112,16 @@ TEST_F(OpenRequestTest, AReadOnlyOpenWarnsOnceAndOpensTheObjectAgainstItsRow) {
     }
 }
 
-TEST_F(OpenRequestTest, TheEndOfAThreadOnlyBeeps) {
+// Past the end of a thread the user is told ("End of thread.") and nothing
+// opens; the row keeps its mark.
+TEST_F(OpenRequestTest, TheEndOfAThreadIsToldAndOpensNothing) {
     std::unique_ptr<CQVOpenSendReply> req(Request());
     Row()->fOpenID = 9;
     int beeps = QvMessageBeepCount();
     tReplyData r = OpenReply(1062, 0, 0);
     req->HandleReply(kReqObjOpen, &r);
     EXPECT_EQ(QvMessageBeepCount(), beeps + 1);
-    EXPECT_TRUE(conn.reported.empty());
+    EXPECT_EQ(conn.reported, (std::vector<int32_t>{1062}));
     EXPECT_TRUE(gMade.empty());
     EXPECT_EQ(Row()->fOpenID, 9);
 }

@@ -190,6 +190,12 @@ TEST_F(DisplayDemo, EveryRowOfTheDesktopOpens) {
     EXPECT_EQ(asked.size(), static_cast<size_t>(DemoRows())) << t;
     EXPECT_EQ(t.find("error=1212"), std::string::npos) << t;
     EXPECT_EQ(demo.client->ErrText().find("[1212]"), std::string::npos) << demo.client->ErrText();
+    // The voice message names no form of its own: the server hands out its
+    // standard message form (141), and no form the program asks for is refused.
+    const size_t fetch = t.find("type=QVuf id=141");
+    ASSERT_NE(fetch, std::string::npos) << t;
+    EXPECT_NE(t.find("fetch served", fetch), std::string::npos) << t;
+    EXPECT_EQ(t.find("fetch refused"), std::string::npos) << t;
     // The containers opened with their rows; the ten thousand of the archive
     // among them.
     EXPECT_NE(t.find("\"Mail Archive\" opened with 10000 row(s)"), std::string::npos) << t;

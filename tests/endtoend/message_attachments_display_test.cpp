@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
@@ -63,6 +66,19 @@ std::string OpenForwardedNote(ShownDesktop& shown, std::string* window) {
     if (!why.empty()) return why;
     if (!shown.peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) return shown.peer.Text();
     return {};
+}
+
+// The permission bits of the file at `path`.
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
+}
+
+// The umask the program inherits from this test.
+unsigned UserUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<unsigned>(mask);
 }
 
 // The program ends on SIGTERM with status 0 (under the sanitizers) and the
@@ -200,7 +216,7 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     // the message's first attachment; the mailbox is shown first.
     why = shown.Start("server version=5910\n"
                       "user name=demo password=Secret\n"
-                      "file name=zz.txt size=12 seed=6\n"
+                      "file name=zz.txt size=12 seed=6 date=0\n"
                       "row type=24 name=Mailbox\n"
                       "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
                       "folder name=Mailbox rows=1 rect=60,120,300,700\n"
@@ -250,6 +266,12 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     const std::string sum = qvtest::CommandOutput("sha256sum '" + file + "'");
     ASSERT_GE(sum.size(), 64u);
     EXPECT_NE(peer.Text().find("size=12 sha256=" + sum.substr(0, 64)), std::string::npos) << peer.Text() << sum;
+    // A new file of the user (the umask's permissions, marked read-only as
+    // every finished download), dated now: this server sends no date.
+    EXPECT_EQ(ModeOf(file), (0666u & ~UserUmask()) & ~0222u);
+    const long age = std::stol(qvtest::CommandOutput("echo $(( $(date +%s) - $(stat -c %Y '" + file + "') ))"));
+    EXPECT_LT(age, 3600) << "modified " << age << " seconds ago";
+    EXPECT_GT(age, -60) << "modified " << age << " seconds ago";
     // Nothing went to the private download folder.
     EXPECT_TRUE(qvtest::CommandOutput("ls '" + shown.home.Path() + "/tmp/qvctemp' 2>/dev/null").find("file1.txt") ==
                 std::string::npos);
@@ -399,6 +421,64 @@ TEST(DisplayMessageAttachments, SavingTwoAttachmentsAsksOnceForTheirFolder) {
     EXPECT_FALSE(WindowShown("Save File"));
     EXPECT_FALSE(WindowShown("Browse for Folder"));
     ExpectAttachmentsCleanExit(shown);
+}
+
+// View File on the sound file a voice message carries (the demo's "Voice from
+// Ann"), once its voice pane holds it: the file comes into the private
+// download folder, whole, and the desktop's player is handed it.
+TEST(DisplayMessageAttachments, ViewFileOnAVoiceMessagesFileFetchesItAndHandsItToTheDesktopsPlayer) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "sha256sum"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    // The desktop's handler only notes what it is given.
+    const std::string bin = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-viewfile-" +
+                            std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + bin + "'").c_str()), 0);
+    const std::string launches = bin + "/launched.txt";
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << launches << "'\n";
+    chmod((bin + "/xdg-open").c_str(), 0700);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    ShownDesktop shown;
+    why = shown.Start("server version=5910\n"
+                      "user name=demo password=Secret\n"
+                      "voice name=\"Voice from Ann\" tone=4 status=0x80 attachment=\"Hello.wav\"\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n",
+                      {}, 1);
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Voice from Ann").empty(); })) << peer.Text();
+    // The voice pane fetches the sound as the message opens.
+    ASSERT_TRUE(peer.WaitFor("done bytes=64044")) << peer.Text();
+    const std::string message = FindWindow("Voice from Ann");
+    Settle(message);
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 163) + " click 1");
+    SettleUnderPointer();
+    Xdo("click 3");
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        popup = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null");
+        return !popup.empty();
+    })) << shown.client->ErrText();
+    const Geometry p = GeometryOf(popup.substr(0, popup.find('\n')));
+    // The first item is View File.
+    Xdo("mousemove " + Pt(p.x + 30, p.y + 10) + " click 1");
+    const std::string file = shown.home.Path() + "/tmp/qvctemp/Hello.wav";
+    ASSERT_TRUE(WaitUntil([&] { return qvtest::CommandOutput("cat '" + launches + "' 2>/dev/null") == file + "\n"; }))
+        << qvtest::CommandOutput("ls -la '" + shown.home.Path() + "/tmp/qvctemp' 2>&1") << peer.Text()
+        << shown.home.Log() << shown.client->ErrText();
+    EXPECT_EQ(qvtest::CommandOutput("stat -c %s '" + file + "'"), "64044\n");
+    EXPECT_EQ(qvtest::CommandOutput("head -c 4 '" + file + "'"), "RIFF");
+    EXPECT_EQ(ModeOf(file), (0666u & ~UserUmask()) & ~0222u);
+
+    ExpectAttachmentsCleanExit(shown);
+    std::system(("rm -rf '" + bin + "'").c_str());
 }
 
 TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {

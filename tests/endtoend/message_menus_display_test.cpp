@@ -15,6 +15,7 @@
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -84,6 +85,52 @@ TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) 
     // The forward is a new message of its own, in a window titled with its
     // subject.
     EXPECT_TRUE(WaitUntil([] { return !FindWindow("Fwd: Release plan").empty(); })) << peer.Text() << client.ErrText();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// Next in Thread on the last message of its thread (the server answers
+// 1062): the user is told "End of thread." in a box, and no window opens.
+TEST(DisplayMessageMenus, NextInThreadPastTheEndOfTheThreadSaysSo) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start("server version=5910\n"
+                      "user name=demo password=Secret privileges=0x182001D0\n"
+                      "row type=24 name=Mailbox\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+                      "folder name=Mailbox rows=1 rect=60,120,300,700\n"
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
+                      "body=\"Release plan for Friday\" rect=40,360,400,900\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)")) << peer.Text();
+    const std::string mailbox = FindWindow("Mailbox");
+    ASSERT_FALSE(mailbox.empty());
+    Settle(mailbox);
+    const Geometry m = GeometryOf(mailbox);
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Release plan").empty(); })) << peer.Text();
+    const std::string received = FindWindow("Release plan");
+    Settle(received);
+    Xdo("windowfocus --sync " + received);
+    // Message: its first item, Next in Thread.
+    MessageMenu(GeometryOf(received), "Return");
+    ASSERT_TRUE(peer.WaitFor("[1] request 63 obj=51 sub=0")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("End of thread.") != std::string::npos; }, 20000))
+        << client.ErrText() << peer.Text();
+    const std::string err = client.ErrText();
+    EXPECT_NE(err.rfind("[message box]", err.find("End of thread.")), std::string::npos) << err;
+    SettleDialog();
+    Xdo("key --delay 150 Return");
+    EXPECT_TRUE(WaitUntil([] { return TopDialog().empty(); }, 10000));
+    EXPECT_EQ(Count(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Release plan$' 2>/dev/null"), "\n"),
+              1u);
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -18,6 +18,8 @@
 #include "folders/foldercommands.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
+#include "objects/envelope.h"
+#include "objects/formdoc.h"
 #include "framework/forms/box.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/toolbar.h"
@@ -147,6 +149,41 @@ TEST_F(FolderPreview, TheExplorersListPreviewsTheClickedRowAfterThePauseAndSpace
     EXPECT_EQ(list->GetPreviewedRow(), -1);
     ASSERT_TRUE(session.PassUntil([&] { return Windows<CQVEnclosingWind>().size() == windows + 1; }))
         << session.peer.Text();
+}
+
+// A previewed message whose form the server does not hand out (this world's
+// server refuses the standard message form) takes the program's message form,
+// as its window would, and shows its fields: the placeholder does not stay.
+TEST_F(FolderPreview, APreviewedMessageWhoseFormTheServerLacksTakesTheProgramsMessageForm) {
+    EXPECT_EQ(desktop->DoCommand(folders::kCmdExplore), 1);
+    std::vector<folders::QVExplorerWind*> explorers = Windows<folders::QVExplorerWind>();
+    ASSERT_EQ(explorers.size(), 1u);
+    CQVEnclosingPane* preview = explorers[0]->GetPreviewPane();
+    folders::CMessageListTable* list = nullptr;
+    ASSERT_TRUE(session.PassUntil([&] {
+        list = dynamic_cast<folders::CMessageListTable*>(explorers[0]->GetListPane()->GetFirstSubView());
+        return list && list->GetRows() == 3;
+    })) << session.peer.Text();
+    Click(list, 0);
+    CFormDoc* shown = nullptr;
+    ASSERT_TRUE(session.PassUntil([&] {
+        list->Idle();
+        shown = dynamic_cast<CFormDoc*>(preview->GetViewDirector());
+        return shown != nullptr;
+    })) << session.peer.Text();
+    ASSERT_TRUE(session.PassUntil([&] {
+        shown = dynamic_cast<CFormDoc*>(preview->GetViewDirector());
+        return shown && !shown->IsRetrievingForm() && shown->AllDataIn();
+    })) << session.peer.Text();
+    EXPECT_NE(session.peer.Text().find("fetch refused"), std::string::npos) << session.peer.Text();
+    CEnvelope* form = shown->GetForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetLoadedFormID(), kFallbackFormID);
+    EXPECT_EQ(form->GetLoadedKind(), kProgramFormKind);
+    char text[100] = {};
+    int32_t length = sizeof text;
+    ASSERT_TRUE(form->GetText(form->GetBoxPtr(kEnvSubject), text, &length));
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "Release plan");
 }
 
 TEST_F(FolderPreview, AFolderWindowOfItsOwnPreviewsNothingAndItsSpaceKeyOpensNothing) {

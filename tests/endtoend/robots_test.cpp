@@ -216,8 +216,11 @@ TEST_F(RobotWindows, ADownloadUnderWayStopsAndClosesItsWindowWhenTheSessionLogsO
     ASSERT_NE(dialog, nullptr);
     dialog->DoCommand(kCmdDialogOK);
     EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
-    // What arrived stays, marked partial, for a later resume.
-    EXPECT_EQ(xfrtest::FileSize(target), 1000);
+    // What arrived stays in the partial file beside the chosen one, with the
+    // record a later robot resumes from; nothing is under the chosen name.
+    EXPECT_EQ(xfrtest::FileSize(target + ".qvpart"), 1000);
+    EXPECT_EQ(xfrtest::FileSize(qvtest::Home() + "/.stall.bin.qvpart.rec") > 0, true);
+    EXPECT_EQ(xfrtest::FileSize(target), -1);
 }
 
 TEST_F(RobotWindows, DownloadingASingleFileAsksWhereToSaveIt) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -158,6 +159,51 @@ TEST_F(DisplayServerURLs, AnAllowedServerIsNotAskedAgainAndAMailtoKeepsOnlyItsHe
     EXPECT_NE(ReadFile(home.Path() + "/QVIC.INI").find("127.0.0.1:" + std::to_string(peer.Port()) + "=1"),
               std::string::npos)
         << ReadFile(home.Path() + "/QVIC.INI");
+}
+
+// A URL row the user opens whose hand-over to the desktop fails (its opener
+// ends with 4: the browser failed) is told in a box that says what failed and
+// names the address.
+TEST(DisplayURLRow, AHandOverThatFailsIsToldInABoxWithTheReason) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string bin = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-urlrow-" +
+                            std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + bin + "'").c_str()), 0);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nexit 4\n";
+    chmod((bin + "/xdg-open").c_str(), 0700);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    ShownDesktop shown;
+    const std::string started = shown.Start("server version=5910\n"
+                                            "user name=demo password=Secret\n"
+                                            "row type=17 name=\"Quenvar Web Site\" status=0x200\n"
+                                            "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 "
+                                            "layout=5:20,7:180,0:60,2:130\n"
+                                            "url name=\"Quenvar Web Site\" address=http://www.example.com/site\n",
+                                            {}, 1);
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(started.empty()) << started;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    const char box[] = "Cannot launch application";
+    ASSERT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(box) != std::string::npos; }, 20000))
+        << shown.client->ErrText() << shown.peer.Text();
+    const std::string err = shown.client->ErrText();
+    EXPECT_NE(err.rfind("[message box]", err.find(box)), std::string::npos) << err;
+    const std::string text = err.substr(err.find(box));
+    EXPECT_NE(text.find("failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://www.example.com/site"), std::string::npos) << text;
+    // The box is answered and goes; the program ends on SIGTERM.
+    SettleDialog();
+    Xdo("key --delay 150 Return");
+    EXPECT_TRUE(WaitUntil([] { return TopDialog().empty(); }, 10000));
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+    std::system(("rm -rf '" + bin + "'").c_str());
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -600,6 +602,54 @@ TEST_F(ExtensionTest, TheBuiltInViewersSaveTheDataThatCameAndAPictFileItsHeader)
         EXPECT_EQ(engine.DoCommand(&instance, kCmdPrint), 0) << "5003";
     }
     QvClearRecordedFileDialogs();
+}
+
+// A save over the user's file that fails (the file-size limit, as a full
+// disk would) leaves that file as it was and nothing else in its folder; the
+// same save without the limit replaces it, PICT header and all.
+TEST_F(ExtensionTest, ABuiltInViewersFailedSaveLeavesTheUsersFile) {
+    CCXEngine engine;
+    ASSERT_EQ(engine.ICXEngine({}), 0);
+    const std::string folder = qvtest::Home() + "/kept-pictures";
+    std::filesystem::create_directories(folder);
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(folder, win));
+    const Bytes pict = Picture(kTQGraphicsPICT, 7, 5);
+    ASSERT_FALSE(pict.empty());
+    Bytes pictFile(512, 0);
+    pictFile.insert(pictFile.end(), pict.begin(), pict.end());
+    const std::string path = folder + "/mine.pict";
+    std::ofstream(path, std::ios::binary) << "the user's own picture";
+    int32_t error = -1;
+    CCXInstance instance(ByCommand(engine, 10001), 1, nullptr, &error, static_cast<int32_t>(pictFile.size()), 0);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(instance.HandlePart(kCXDataFork, 0, pictFile.data(), static_cast<int32_t>(pictFile.size()), true), 0);
+    ASSERT_EQ(instance.HandlePart(kCXEndOfData, 1, nullptr, 0, false), 0);
+    auto read = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    {
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QvScriptFileDialogAnswers({win + "\\mine.pict"});
+        engine.DoCommand(&instance, kCmdSave);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    QvClearRecordedFileDialogs();
+    EXPECT_EQ(read(), "the user's own picture");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"mine.pict"});
+    QvScriptFileDialogAnswers({win + "\\mine.pict"});
+    EXPECT_EQ(engine.DoCommand(&instance, kCmdSave), 1);
+    QvClearRecordedFileDialogs();
+    EXPECT_EQ(read(), std::string(pictFile.begin(), pictFile.end()));
 }
 
 // ---- The picture cache ----

@@ -84,6 +84,8 @@ bool ParseFileDirective(const std::vector<std::string>& words, World* world, std
             f.chunk = static_cast<uint32_t>(n);
         } else if (key == "cut-at") {
             f.cutAt = static_cast<uint32_t>(n);
+        } else if (key == "date") {
+            f.date = static_cast<uint32_t>(n);
         } else if (key == "extra") {
             f.extra = static_cast<uint32_t>(n);
         } else if (key == "resume-at") {
@@ -156,8 +158,8 @@ void FileServer::EncodeInfo(const WorldFile& f, uint8_t out[58]) const {
     out[10] = static_cast<uint8_t>(n);
     std::memcpy(out + 11, f.name.data(), n);
     PutBe32(out + 42, f.size);
-    PutBe32(out + 50, 0xB0000000u);
-    PutBe32(out + 54, 0xB0000000u);
+    PutBe32(out + 50, f.date);
+    PutBe32(out + 54, f.date);
 }
 
 bool FileServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {

@@ -6,7 +6,7 @@
 // bytes it keeps and reports by their SHA-256.
 //
 //   file name=NAME size=N [seed=N] [chunk=N] [cut-at=N] [extra=N] [push=1]
-//        [resume-at=N] [fail-at=N] [auto-open=1] [text=1] [type=CODE] [creator=CODE]
+//        [resume-at=N] [fail-at=N] [auto-open=1] [text=1] [type=CODE] [creator=CODE] [date=N]
 //        NAME may hold %XX escapes (any byte); chunk is the bytes of one
 //        data packet (at most 1034); a download from the start stops after
 //        cut-at bytes (the rest never comes); extra bytes are sent past the
@@ -18,7 +18,7 @@
 //        received until then are kept, and a later upload of the name with
 //        the resume option is asked to resume after them); auto-open marks
 //        the row to be opened at once; text makes the contents lines of
-//        letters.
+//        letters; date is the file's date (seconds since 1904, 0 sends none).
 //
 // Transcript lines: "file obj=O size=N sha256=HEX" before a file's data,
 // "download obj=O sub=S fork=F offset=N", "download sent
@@ -46,6 +46,7 @@ struct WorldFile {
     uint32_t seed = 1;
     uint32_t chunk = 1000;
     uint32_t cutAt = 0;
+    uint32_t date = 0xB0000000u;  // created and modified (seconds since 1904); 0: none sent
     uint32_t extra = 0;
     uint32_t resumeAt = 0;
     uint32_t failAt = 0;

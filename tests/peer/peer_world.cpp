@@ -380,6 +380,8 @@ private:
                 OpenPath(p);
             } else if (cmd == 12 && p.size() >= 2) {
                 out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
+                // Flag 1: the transfer under way is stopped, not ended.
+                if (p.size() >= 3 && p[2] == 1) out_->Log("stop obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 18 && p.size() >= 2) {
                 // Which object the user works in: a hint, taken and never
                 // answered.

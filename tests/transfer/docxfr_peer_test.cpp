@@ -121,6 +121,43 @@ TEST_F(Documents, TextPastTheAnnouncedLengthIsRefusedAndNothingStays) {
         ADD_FAILURE() << entry.path() << " " << entry.file_size();
 }
 
+// A document saved over a file the user chose replaces it only once the whole
+// text is in: a download that fails leaves the user's file as it was and
+// nothing beside it.
+TEST_F(Documents, ADocumentSavedOverTheUsersFileReplacesItOnlyWhenComplete) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "document name=Flood text=" +
+                                  Escaped(std::string(4000, 'f')) + " chunk=500 announce=10\n" +
+                                  "document name=Notes text=" + Escaped("new text") + "\n"));
+    const struct Case {
+        const char* name;
+        int row;
+        std::string want;  // the file's contents afterwards
+        bool reported;
+    } cases[] = {
+        {"a download that fails", 0, "the user's own notes", true},
+        {"a download that completes", 1, "new text", false},
+    };
+    const std::string path = folder + "/mine.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->reported.clear();
+        std::ofstream(path, std::ios::trunc) << "the user's own notes";
+        std::string win;
+        ASSERT_TRUE(QvPathFromNative(path, win));
+        CFile* file = CFile::NewDiskFile();
+        ASSERT_EQ(file->IByPath(win.c_str()), 0);
+        auto* xfr = new CDocumentFileXfr(conn);
+        ASSERT_EQ(xfr->DownloadAsFile(100, static_cast<int16_t>(c.row), PName("mine.txt"), &file), 0);
+        ASSERT_TRUE(DriveTransfers()) << Peer();
+        EXPECT_EQ(appe2e::ReadFile(path), c.want);
+        EXPECT_EQ(!conn->reported.empty(), c.reported) << ::testing::PrintToString(conn->reported);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("._", 0) != 0) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"mine.txt"});
+    }
+}
+
 TEST_F(Documents, AnUploadedTextFileBecomesADocumentWithCRLineEnds) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "row type=2 name=Folder\n"));
     // Long enough for several idle passes of 8 pieces of 232 bytes.

@@ -12,6 +12,8 @@
 #include <map>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "client/mlitem.h"
 #include "foundation/tqstrings.h"
 #include "platform/paths.h"
@@ -109,10 +111,12 @@ TEST_F(DownloadRobot, AHostileTreeLandsInsideTheChosenFolderAsTheManifestSays) {
                                   "tree path=Tree/stale.bin kind=file size=10 seed=0 partial-upload=1 date=111\n"
                                   "tree path=Tree/Linked kind=folder date=112\n"
                                   "tree path=Tree/Linked/x.bin kind=file size=10 seed=0 date=113\n"));
-    // What the disk holds already: a partial copy to resume, a complete one
+    // What the disk holds already: a file marked partial whose bytes came
+    // from elsewhere (no record names the server's file), a complete one
     // that is not ours to replace, and a link planted where a folder goes.
     fs::create_directories(root + "/Tree");
-    std::ofstream(root + "/Tree/half.bin", std::ios::binary) << Pattern(1000);
+    const std::string foreign(1000, 'x');
+    std::ofstream(root + "/Tree/half.bin", std::ios::binary) << foreign;
     {
         std::string win;
         ASSERT_TRUE(QvPathFromNative(root + "/Tree/half.bin", win));
@@ -128,8 +132,8 @@ TEST_F(DownloadRobot, AHostileTreeLandsInsideTheChosenFolderAsTheManifestSays) {
     const std::string t = Peer();
     const std::string log = robot->GetLog();
 
-    // The partial copy was resumed where it stopped.
-    EXPECT_NE(t.find("tree download path=Tree/half.bin fork=12 offset=1000"), std::string::npos) << t;
+    // The foreign bytes were not taken for the start of the server's file.
+    EXPECT_EQ(t.find("tree download path=Tree/half.bin fork=12"), std::string::npos) << t;
     // The loop was seen and not entered; the link was refused with a message.
     EXPECT_EQ(t.find("tree open path=Tree/Sub/loop"), std::string::npos) << t;
     EXPECT_NE(log.find("Detected Folder Loop"), std::string::npos) << log;
@@ -151,7 +155,7 @@ TEST_F(DownloadRobot, AHostileTreeLandsInsideTheChosenFolderAsTheManifestSays) {
         {"Tree/Sub/big.bin", Sha256OfBytes(Pattern(40000))},
         {"Tree/" + dotdot + "/escape.bin", sha("Tree/../escape.bin")},
         {"Tree/" + evil, sha("Tree/../../evil")},
-        {"Tree/half.bin", Sha256OfBytes(Pattern(3000))},
+        {"Tree/half.bin", Sha256OfBytes(foreign)},
         {"Tree/keep.bin", Sha256OfBytes("mine")},
     };
     std::map<std::string, std::string> got;
@@ -165,22 +169,28 @@ TEST_F(DownloadRobot, AHostileTreeLandsInsideTheChosenFolderAsTheManifestSays) {
             others.push_back(rel);
     }
     EXPECT_EQ(got, want);
-    // Besides the manifest: the server's keep.bin under a free name, and the
-    // document converted to RTF.
-    ASSERT_EQ(others.size(), 2u) << ::testing::PrintToString(others);
+    // Besides the manifest: the server's keep.bin and half.bin under free
+    // names, and the document converted to RTF.
+    ASSERT_EQ(others.size(), 3u) << ::testing::PrintToString(others);
     const std::string rtf = appe2e::ReadFile(root + "/Tree/Minutes.rtf");
     EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf;
     EXPECT_NE(rtf.find("Some"), std::string::npos);
     EXPECT_NE(rtf.find("text"), std::string::npos);
-    const std::string& renamed = others[0] == "Tree/Minutes.rtf" ? others[1] : others[0];
-    EXPECT_EQ(renamed.rfind("Tree/keep", 0), 0u) << renamed;
+    std::string renamed, half;
+    for (const std::string& o : others) {
+        if (o.rfind("Tree/keep", 0) == 0) renamed = o;
+        if (o.rfind("Tree/half", 0) == 0) half = o;
+    }
+    ASSERT_FALSE(renamed.empty()) << ::testing::PrintToString(others);
+    ASSERT_FALSE(half.empty()) << ::testing::PrintToString(others);
     EXPECT_EQ(appe2e::ReadFile(root + "/" + renamed), Pattern(100));
+    EXPECT_EQ(appe2e::ReadFile(root + "/" + half), Pattern(3000));
     // Nothing outside the chosen folder.
     EXPECT_EQ(Everything(outside), std::vector<std::string>{"keep"});
     std::vector<std::string> all = {"outside", "outside/keep", "root", "root/Tree", "root/Tree/" + dotdot,
                                     "root/Tree/" + dotdot + "/escape.bin", "root/Tree/" + evil, "root/Tree/Linked",
                                     "root/Tree/Minutes.rtf", "root/Tree/Sub", "root/Tree/Sub/big.bin",
-                                    "root/Tree/a.bin", "root/Tree/half.bin", "root/Tree/keep.bin", "root/" + renamed,
+                                    "root/Tree/a.bin", "root/Tree/half.bin", "root/" + half, "root/Tree/keep.bin", "root/" + renamed,
                                     "root/Tree/report.txt"};
     std::sort(all.begin(), all.end());
     EXPECT_EQ(Everything(base), all);
@@ -188,6 +198,61 @@ TEST_F(DownloadRobot, AHostileTreeLandsInsideTheChosenFolderAsTheManifestSays) {
     EXPECT_EQ(robot->GetTotals().filesDone, 8u);
     EXPECT_EQ(robot->GetStatusText(), "Completed");
     EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
+}
+
+// A robot stopped in the middle of a file leaves its bytes in a partial file
+// with a record of the server's file; the next robot over the same rows goes
+// on where it stopped, and the file arrives whole under its own name, with the
+// permissions of a new file of the user. When the server's answer no longer
+// matches the record (the file changed since), the rest is not appended: the
+// file is asked for again from its first byte.
+TEST_F(DownloadRobot, AStoppedRobotsFileIsResumedByTheNextRobotOnlyWhileTheServersFileIsTheSame) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
+                                  "tree path=Tree kind=folder date=100\n"
+                                  "tree path=Tree/big.bin kind=file size=2000000 seed=0 date=101\n"));
+    const std::string partial = root + "/Tree/big.bin.qvpart";
+    const std::string record = root + "/Tree/.big.bin.qvpart.rec";
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the server's file changed" : "the same file");
+        fs::remove_all(root + "/Tree");
+        robot = new CDownloadManager(conn, kFolderCommandOptions);
+        ASSERT_EQ(robot->SetRootFolder(root), 0);
+        ASSERT_EQ(robot->Start({TopRow("Tree", 0)}), 0);
+        std::error_code ec;
+        ASSERT_TRUE(Drive([&] { return fs::exists(partial) && fs::file_size(partial, ec) > 0; })) << Peer();
+        robot->AbortMFxfer();
+        const uintmax_t kept = fs::file_size(partial);
+        ASSERT_GT(kept, 0u);
+        ASSERT_LT(kept, 2000000u);
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(root + "/Tree/big.bin"));
+        ASSERT_TRUE(Drive([&] { return robot->CountMonitoredObjects() == 0; })) << Peer();
+        delete robot;
+        robot = nullptr;
+        if (changed) {
+            std::string text = appe2e::ReadFile(record);
+            const size_t at = text.find("modified=");
+            ASSERT_NE(at, std::string::npos) << text;
+            text.replace(at, text.find('\n', at) - at, "modified=12345");
+            std::ofstream(record, std::ios::trunc) << text;
+        }
+        const size_t before = Peer().size();
+        ASSERT_NO_FATAL_FAILURE(Run(kFolderCommandOptions));
+        const std::string t = Peer().substr(before);
+        EXPECT_NE(t.find("tree download path=Tree/big.bin fork=12 offset=" + std::to_string(kept)),
+                  std::string::npos)
+            << t;
+        EXPECT_EQ(t.find("tree download path=Tree/big.bin fork=12 offset=0") != std::string::npos, changed) << t;
+        EXPECT_EQ(Sha256OfFile(root + "/Tree/big.bin"), Sha256OfBytes(Pattern(2000000)));
+        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_EQ(robot->GetStatusText(), "Completed");
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(root + "/Tree/big.bin").permissions()) & 0777u, 0666u & ~mask);
+        delete robot;
+        robot = nullptr;
+    }
 }
 
 TEST_F(DownloadRobot, RowsThatAreAllPartiallyUploadedEndTheRobotWithTheReason) {

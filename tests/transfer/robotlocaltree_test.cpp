@@ -4,6 +4,7 @@
 // walk's back. Nothing may land outside the chosen folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,19 +37,18 @@ protected:
         std::ofstream(outside + "/keep") << "keep";
         ASSERT_EQ(tree.OpenRoot(root), 0);
     }
-    // Writes `text` into the file made for the server name `name`; its leaf.
-    std::string Write(const std::string& name, const std::string& text, bool* partial = nullptr) {
-        CFile* file = nullptr;
-        bool p = false;
-        EXPECT_EQ(tree.CreateItemFile(name, &file, &p), 0) << name;
-        if (!file) return "";
-        if (partial) *partial = p;
-        EXPECT_EQ(file->Open(fsRead | fsWrite, shareDenyWrite), 0);
-        EXPECT_EQ(file->Write(text.data(), static_cast<LONG>(text.size())), 0);
-        file->Close();
-        char leaf[300] = {};
-        file->GetFileName(leaf);
-        file->Dispose();
+    // Writes `text` into a new file under the free name the tree gives the
+    // server name `name` (as the robot's finished download takes it); its leaf.
+    std::string Write(const std::string& name, const std::string& text) {
+        std::string leaf;
+        EXPECT_EQ(tree.FreeItemLeaf(name, &leaf), 0) << name;
+        if (leaf.empty()) return "";
+        const int fd = ::open((tree.CurrentPath() + "/" + leaf).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        EXPECT_GE(fd, 0) << leaf;
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            ::close(fd);
+        }
         return leaf;
     }
     // Every entry below the base, as relative paths, links not followed.
@@ -125,22 +125,25 @@ TEST_F(RobotLocalTree, AnExistingFolderIsEnteredOnlyWhenFoldersMerge) {
     EXPECT_EQ(tree.Depth(), 1);
 }
 
-TEST_F(RobotLocalTree, ACompleteFileIsKeptAndAPartialOneResumes) {
+// A file there already keeps its name, whatever it holds: one marked as a
+// partial download is not taken up either (a robot resumes only its own
+// partial files, which its records name).
+TEST_F(RobotLocalTree, AFileThereIsKeptAndTheItemTakesAFreeName) {
     std::ofstream(root + "/report.txt") << "complete";
-    bool partial = true;
-    EXPECT_EQ(Write("report.txt", "new", &partial), "report 2.txt");
-    EXPECT_FALSE(partial);
+    EXPECT_EQ(Write("report.txt", "new"), "report 2.txt");
     std::ifstream old(root + "/report.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "complete");
 
-    // A file an earlier download left partial is taken again.
-    CFile* first = nullptr;
-    ASSERT_EQ(tree.CreateItemFile("big.bin", &first, &partial), 0);
-    EXPECT_FALSE(partial);
-    ASSERT_EQ(MarkFileAsPartial(first), 0);
-    first->Dispose();
-    EXPECT_EQ(Write("big.bin", "more", &partial), "big.bin");
-    EXPECT_TRUE(partial);
+    std::ofstream(root + "/big.bin") << "from elsewhere";
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(root + "/big.bin", win));
+    CFile* marked = CFile::NewDiskFile();
+    ASSERT_EQ(marked->IByPath(win.c_str()), 0);
+    ASSERT_EQ(MarkFileAsPartial(marked), 0);
+    marked->Dispose();
+    EXPECT_EQ(Write("big.bin", "more"), "big 2.bin");
+    std::ifstream kept(root + "/big.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "from elsewhere");
 }
 
 TEST_F(RobotLocalTree, AFolderReplacedByALinkIsNotWrittenInto) {
@@ -148,10 +151,8 @@ TEST_F(RobotLocalTree, AFolderReplacedByALinkIsNotWrittenInto) {
     ASSERT_EQ(tree.EnterFolder("Sub", false, &leaf), 0);
     fs::remove_all(root + "/Sub");
     ASSERT_EQ(::symlink(outside.c_str(), (root + "/Sub").c_str()), 0);
-    CFile* file = nullptr;
-    bool partial = false;
-    EXPECT_NE(tree.CreateItemFile("x.txt", &file, &partial), 0);
-    EXPECT_EQ(file, nullptr);
+    std::string leaf2;
+    EXPECT_NE(tree.FreeItemLeaf("x.txt", &leaf2), 0);
     EXPECT_FALSE(fs::exists(outside + "/x.txt"));
     // Nor is a folder made through it.
     EXPECT_NE(tree.EnterFolder("deeper", true, &leaf), 0);
@@ -163,9 +164,8 @@ TEST_F(RobotLocalTree, TheChosenFolderMustBeARealFolder) {
     ASSERT_EQ(::symlink(outside.c_str(), (base + "/link").c_str()), 0);
     EXPECT_NE(other.OpenRoot(base + "/link"), 0);
     EXPECT_NE(other.OpenRoot(outside + "/keep"), 0);
-    CFile* file = nullptr;
-    bool partial = false;
-    EXPECT_NE(other.CreateItemFile("x", &file, &partial), 0);
+    std::string leaf;
+    EXPECT_NE(other.FreeItemLeaf("x", &leaf), 0);
     EXPECT_FALSE(fs::exists(outside + "/x"));
 }
 

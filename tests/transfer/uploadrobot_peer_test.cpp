@@ -228,4 +228,19 @@ TEST_F(UploadRobot, AnUploadStoppedPartWayGoesOnWhereTheServerHoldsIt) {
     EXPECT_EQ(robot->GetStatusText(), "Completed");
 }
 
+// A file that fails to read while it goes up (here the process's own memory
+// file, whose first bytes cannot be read) ends its upload: the server's upload
+// is stopped rather than left waiting, and the log says why.
+TEST_F(UploadRobot, AFileThatFailsToReadStopsItsUploadAndTheLogSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead)));
+    ASSERT_NO_FATAL_FAILURE(UploadPaths({"/proc/self/mem"}, {}));
+    const std::string t = Peer();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=([0-9]+) name=mem "))) << t << robot->GetLog();
+    const std::string stopped = "stop obj=" + m[1].str() + "\n";
+    EXPECT_TRUE(Drive([&] { return Peer().find(stopped) != std::string::npos; })) << Peer();
+    EXPECT_NE(robot->GetLog().find("mem: the file could not be read"), std::string::npos) << robot->GetLog();
+    EXPECT_EQ(robot->GetTotals().filesFailed, 1u);
+}
+
 }  // namespace

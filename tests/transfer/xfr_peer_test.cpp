@@ -21,6 +21,9 @@
 #include "tqfile/cfile.h"
 #include "transfer/filepipe.h"
 #include "transfer/filexfr.h"
+#include "transfer/parceltransfers.h"
+#include "client/transferhooks.h"
+#include "client/mlitem.h"
 #include "transfer/xfrnames.h"
 #include "link/zov.h"
 
@@ -139,6 +142,82 @@ TEST_F(Transfers, TwoFilesOfOneNameNeverShareAPartialFile) {
     EXPECT_EQ(Sha256OfFile(folder + "/report.bin"), PeerFileSha(t, 52));
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().string().find(".qvpart"), std::string::npos) << entry.path();
+}
+
+// A row downloaded again while its first download still runs never takes
+// up the first one's partial file: it writes one of its own from the first
+// byte, and neither is refused. Once both have stopped, the next download
+// resumes one of them and arrives whole.
+TEST_F(Transfers, ARowDownloadedAgainWhileItsDownloadRunsTakesAPartialFileOfItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=twice.bin size=300000 cut-at=100000\n"));
+    CFileXfr* first = Download(0, "twice.bin");
+    ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 100000u; })) << Peer();
+    CFileXfr* second = Download(0, "twice.bin");
+    ASSERT_TRUE(Drive([&] { return second->GetXfr().done == 100000u; })) << Peer();
+    StepClock();
+    EXPECT_EQ(first->GetLocalPath(), folder + "/twice.bin.qvpart");
+    EXPECT_EQ(second->GetLocalPath(), folder + "/twice.bin.2.qvpart");
+    EXPECT_EQ(FileSize(folder + "/twice.bin.qvpart"), 100000);
+    EXPECT_EQ(FileSize(folder + "/twice.bin.2.qvpart"), 100000);
+    EXPECT_EQ(appe2e::Count(Peer(), "download obj=100 sub=0 fork=0 offset=0"), 2u) << Peer();
+    EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
+    first->AbortXfr();
+    second->AbortXfr();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    conn->reported.clear();
+    Download(0, "twice.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string t = Peer();
+    EXPECT_NE(t.find("download obj=100 sub=0 fork=12 offset=100000"), std::string::npos) << t;
+    EXPECT_EQ(FileSize(folder + "/twice.bin"), 300000);
+    EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
+}
+
+// A row downloaded into a file that is there already (Save Attachment over a
+// file the user chose to replace, a drop target's file) replaces it once the
+// download is complete, and not before: a download cut short leaves it.
+TEST_F(Transfers, ADownloadIntoAGivenFileReplacesItOnlyWhenComplete) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=cut.bin size=300000 cut-at=100000\n" +
+                                  "file name=whole.bin size=5000 seed=4\n"));
+    const tTransferHooks saved = TransferHooks();
+    RegisterParcelTransfers();
+    const std::string path = folder + "/chosen.bin";
+    const struct Case {
+        const char* name;
+        int row;
+        bool replaced;
+    } cases[] = {{"a download cut short", 0, false}, {"a download that completes", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::trunc) << "the user's own file";
+        std::string win;
+        ASSERT_TRUE(QvPathFromNative(path, win));
+        CFile* file = CFile::NewDiskFile();
+        ASSERT_EQ(file->IByPath(win.c_str()), 0);
+        tMLItem item;
+        item.fContainerID = 100;
+        item.fIndex = static_cast<int16_t>(c.row);
+        item.fEntry.objType = 6;
+        ASSERT_EQ(TransferHooks().downloadIntoFile(conn, item, file), 0);
+        if (c.replaced) {
+            ASSERT_TRUE(DriveTransfers()) << Peer();
+            EXPECT_EQ(FileSize(path), 5000);
+        } else {
+            ASSERT_TRUE(Drive([&] { return Peer().find("download sent 100000 bytes") != std::string::npos; }))
+                << Peer();
+            StepClock();
+            EXPECT_EQ(appe2e::ReadFile(path), "the user's own file");
+            conn->AbortAllTransfers();
+            ASSERT_TRUE(DriveTransfers()) << Peer();
+            EXPECT_EQ(appe2e::ReadFile(path), "the user's own file");
+        }
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(".", 0) != 0 && entry.path().filename() != "chosen.bin" &&
+                entry.path().string().find(".qvpart") == std::string::npos)
+                ADD_FAILURE() << "also there: " << entry.path();
+    }
+    TransferHooks() = saved;
+    conn->reported.clear();
 }
 
 TEST_F(Transfers, APartialFileOfOtherContentsIsDownloadedAgainFromTheStart) {

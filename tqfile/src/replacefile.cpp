@@ -36,7 +36,7 @@ tFileErrors TQReplaceFileData(CFile* file, const void* bytes, size_t count, cons
     std::string native;
     if (!QvPathToNative(path, native)) return kFileBadPath;
     QvAtomicFile out;
-    if (int e = out.Begin(native, 0644)) return TranslateNativeError(QvWin32ErrorFromErrno(e));
+    if (int e = out.Begin(native, QvNewFileMode())) return TranslateNativeError(QvWin32ErrorFromErrno(e));
     if (!WriteAll(out.Fd(), bytes, count)) {
         const int e = errno ? errno : EIO;
         out.Abandon();
