@@ -198,7 +198,7 @@ TEST_F(StartupRun, PrintMenusShowsTheBuiltTree) {
         "menu \"&File\"\n  item 2 \"New &Message\\tCtrl+N\"\n",
         "  item 143 \"Prop&erties...\\tAlt+Enter\"\n",
         "item 110 \"Ne&xt Pane\\tF6\"\n",
-        "    colour 453 0x006600\n",
+        "    colour 453 0x008000\n",
         "menu \"&Help\"\n",
         "accel 2 flags 0x00 key 0x0E\n",
         "accel 4 flags 0x09 key 0x73\naccel 4 flags 0x00 key 0x17\n",

@@ -374,6 +374,10 @@ pid_t StartedClient(const std::string& program, const std::string& home) {
 TEST_F(MailShim, AClientStartedWithoutALoginMakesNoMessageAndTheSendFails) {
     appe2e::ClientHome clientHome;
     ASSERT_TRUE(clientHome.Use(home, 1));
+    // The home's document names a server but does not log in by itself: the
+    // program waits in its login window (an empty home's Service Setup form
+    // would be cancelled at once without a display, and the program end).
+    ASSERT_TRUE(clientHome.WriteDoc("home.qv", "USERID = \"demo\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r"));
     const std::string program = fs::canonical(fs::path(library).parent_path() / "qvclient").string();
     ASSERT_EQ(StartedClient(program, home), 0);
     SendResult s = Send({"mapi-send", source, "notes.txt"});
