@@ -19,9 +19,11 @@
 #include "folders/messagelist.h"
 #include "folders/viewpropsdialog.h"
 #include "folders/winfo.h"
+#include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
 #include "framework/graphics/icons.h"
+#include "framework/exchange/dragdrop.h"
 #include "framework/tables/vexcolumn.h"
 #include "foundation/menubar.h"
 #include "framework/forms/propeditor.h"
@@ -974,6 +976,9 @@ long CMessageListTable::DoCommand(long cmd) {
         case kCmdViewProperties:
             OpenViewPropertiesDialog(this);
             return 1;
+        case kCmdBuildPopUpMenu:
+            UpdateMyMenus(true);
+            return 1;
         case kCmdRebuildBackgrounds:
             ReloadBackground(true);
             return 1;
@@ -1000,17 +1005,57 @@ long CMessageListTable::DoCommand(long cmd) {
 
 void CMessageListTable::UpdateMenus() {
     CVexPane::UpdateMenus();
+    UpdateMyMenus(false);
+}
+
+bool CMessageListTable::PointerOverColumnTitles() {
+    if (mDisplayMode != kDisplayTable || !(mTableAttrs & kTableColTitles) || mTitleHeight <= 0) return false;
+    TQPoint pt{-1, -1};
+    GetMousePos(&pt);
+    return pt.x >= 0 && pt.x < mPaneRect.right - mPaneRect.left && pt.y >= 0 && pt.y < mTitleHeight;
+}
+
+void CMessageListTable::UpdateMyMenus(bool popup) {
     if (!gMenuBar) return;
-    DoUpdateMyMenus(false, nullptr);
-    UpdateStatusText();
-    for (long c : {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons})
-        if (PaneCarriesOut(c)) gMenuBar->EnableCmd(static_cast<int32_t>(c));
-    // The pop-up menu offers the view properties only over no selection.
-    if (!gEvent.rightButton || CountRowMapSelections() == 0)
-        gMenuBar->EnableCmd(static_cast<int32_t>(kCmdViewProperties));
+    // Over the column titles the pop-up menu shows or hides the columns.
+    if (popup && !gDoingADrag && PointerOverColumnTitles()) {
+        RebuildColumnMenu();
+        return;
+    }
+    int32_t selected = 0;
+    DoUpdateMyMenus(popup, &selected);
+    if (!popup) UpdateStatusText();
+    // The view properties belong to the rows' pop-up menu only where no row
+    // is selected.
+    if (!popup || selected == 0) gMenuBar->EnableCmd(static_cast<int32_t>(kCmdViewProperties));
     gMenuBar->CheckCmd(static_cast<int32_t>(mDisplayMode == kDisplayTable        ? kCmdViewList
                                             : mDisplayMode == kDisplaySmallIcons ? kCmdViewSmallIcons
                                                                                  : kCmdViewIcons));
+}
+
+void CMessageListTable::RebuildColumnMenu() {
+    CSchema* schema = fObject ? fObject->GetSchema() : nullptr;
+    if (!schema || !gMenuBar) return;
+    for (int32_t i = 0; i < schema->GetNCols(); ++i) {
+        tStdColSchema entry{};
+        if (schema->GetNthColumn(i, &entry) != 0 || entry.columnID < 0 ||
+            entry.columnID > kCmdColumnLast - kCmdColumnFirst)
+            continue;
+        // Titled as the table titles the column; a column without a title
+        // (the icon and the flags) by its number.
+        unsigned char title[256] = {0};
+        schema->GetColumnTitle(entry.columnID, title, 255, nullptr, gSysCharset);
+        if (title[0] == 0) {
+            const std::string number = std::to_string(entry.columnID);
+            title[0] = static_cast<unsigned char>(number.size());
+            std::memcpy(title + 1, number.data(), number.size());
+        }
+        // The command has no label of its own: the pop-up menu takes it as
+        // an item under the column's title.
+        const auto command = static_cast<int32_t>(kCmdColumnFirst + entry.columnID);
+        gMenuBar->SetMenuLabel(command, title);
+        if (DSColToVexCol(entry.columnID) >= 0) gMenuBar->CheckCmd(command);
+    }
 }
 
 }  // namespace folders

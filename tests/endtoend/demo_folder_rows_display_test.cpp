@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -176,6 +177,78 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     const std::string text = Clipboard([](const std::string& t) { return t.find("Name: ") != std::string::npos; });
     EXPECT_NE(text.find("Name: Server upgrade 198\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nSize: 127K"), std::string::npos) << text;
+
+    EXPECT_EQ(demo.StopClient(), "");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The newest pop-up menu on the screen (a window of its own), or empty.
+std::string PopUpMenu() {
+    std::string last;
+    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null"));
+    for (std::string w; std::getline(list, w);)
+        if (!w.empty()) last = w;
+    return last;
+}
+
+// The title row of a folder window's list.
+constexpr int kTitlesY = 7;
+
+// A right click on a row of the mailbox brings the rows' pop-up menu, built
+// for a pop-up menu: the commands on the selected rows, and none of the menu
+// bar's creation, view and next-item commands. A right click on the column
+// titles brings the columns' menu instead: every column the mailbox can
+// show, the shown ones checked; choosing one adds it to the list.
+TEST(DisplayDemoFolderRows, TheRowsAndTheColumnTitlesHaveTheirOwnPopUpMenus) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    DemoDesktop demo;
+    ASSERT_EQ(demo.Start(), "");
+    WorldPeer& peer = demo.peer;
+    const std::string dir = demo.home.Path();
+    const std::string mailbox = OpenRow(GeometryOf(demo.desktop), kMailboxRow, "Mailbox");
+    ASSERT_FALSE(mailbox.empty()) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("\"Mailbox\" opened with 200 row(s)")) << peer.Text();
+    const Geometry m = GeometryOf(mailbox);
+    const Geometry rows = FolderViewArea(m);
+
+    Xdo("mousemove " + Pt(rows.x + 150, rows.y + kFirstRowY + kRowStep) + " click 3");
+    ASSERT_TRUE(WaitMenus(1)) << "no menu came";
+    std::string menu = PopUpMenu();
+    ASSERT_FALSE(menu.empty());
+    Settle(menu);
+    const long rowMenu = DifferingPixels(menu, dir + "/row_menu.png", "demo_mailbox_row_menu.png");
+    EXPECT_GE(rowMenu, 0);
+    EXPECT_LE(rowMenu, 30) << "see " << dir << "/row_menu.png";
+    Xdo("key Escape");
+    EXPECT_TRUE(WaitUntil([] { return PopUpMenu().empty(); }, 5000));
+    Settle(mailbox);
+
+    Xdo("mousemove " + Pt(rows.x + 250, rows.y + kTitlesY) + " click 3");
+    ASSERT_TRUE(WaitMenus(1)) << "no menu came";
+    menu = PopUpMenu();
+    ASSERT_FALSE(menu.empty());
+    Settle(menu);
+    const long columnMenu = DifferingPixels(menu, dir + "/column_menu.png", "demo_mailbox_column_menu.png");
+    EXPECT_GE(columnMenu, 0);
+    EXPECT_LE(columnMenu, 30) << "see " << dir << "/column_menu.png";
+    // Its first item, "Kind", not shown yet: the list gains a column so
+    // titled at its right end.
+    Xdo("key Down Return");
+    EXPECT_TRUE(WaitUntil([] { return PopUpMenu().empty(); }, 5000));
+    WaitSettled(mailbox, 250, 3000);
+    const std::string screen = dir + "/titles.screen.png";
+    ASSERT_EQ(std::system(("import -window root '" + screen + "'").c_str()), 0);
+    const std::string titles = dir + "/titles.png";
+    ASSERT_EQ(std::system(("convert '" + screen + "' -crop " + std::to_string(rows.w) + "x13+" +
+                           std::to_string(rows.x) + "+" + std::to_string(rows.y + kTitlesY - 6) + " +repage '" +
+                           titles + "'")
+                              .c_str()),
+              0);
+    const long shown = DifferingFromReference(titles, "demo_mailbox_titles_with_kind.png");
+    EXPECT_GE(shown, 0);
+    EXPECT_LE(shown, 30) << "see " << titles;
 
     EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
