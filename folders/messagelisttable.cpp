@@ -580,7 +580,10 @@ void CMessageListTable::NewItems(const int32_t* rows, int32_t count) {
     }
     // A row that comes after the folder is filled (an object made in it, a
     // message delivered) changes the count the status bar shows.
-    if (fAllItemsIn && GetRows() != before) UpdateStatusText();
+    if (fAllItemsIn && GetRows() != before) {
+        UpdateStatusText();
+        ArrangeIcons();
+    }
     if (fAllItemsIn && count == 1) {
         const tMLItem* item = Item(rows[0]);
         if (item && !(item->Status() & kStFlag4) && CQVObject::IsDir(item->fEntry.objType) && AllowDSRow(rows[0]))
@@ -610,11 +613,13 @@ void CMessageListTable::ItemHasChanged(int32_t row, uint32_t flags, const tMLIte
         } else {
             DeleteRow(vex, kUpdateInval);
             MarkShown(row, false);
+            ArrangeIcons();
         }
     } else if (allowed) {
         PreCalcMLItemStuff(row);
         InsertRowSorted(row, kUpdateInval);
         MarkShown(row, true);
+        ArrangeIcons();
     }
     if (flags & kItemChangedByUser) MoveSelectionAndBoat(row);
 }
@@ -623,6 +628,7 @@ void CMessageListTable::ItemHasBeenDeleted(int32_t row) {
     const long vex = DSRowToVexRow(row);
     if (vex >= 0) DeleteRow(vex, kUpdateInval);
     MarkShown(row, false);
+    if (vex >= 0) ArrangeIcons();
     if (vex >= 0 && fAllItemsIn) UpdateStatusText();
 }
 
@@ -669,7 +675,35 @@ long CMessageListTable::FindTopLeftItem() {
 }
 
 int CMessageListTable::SortRowMap() {
-    return CVexPane::SortRowMap();
+    const int result = CVexPane::SortRowMap();
+    // The icon modes show the rows in the order chosen, as the list does.
+    ArrangeIcons();
+    return result;
+}
+
+void CMessageListTable::ArrangeIcons() {
+    if (mDisplayMode == kDisplayTable || GetRows() == 0) return;
+    int widest = 0, widestIcon = 16, tallest = 16;
+    for (long v = 0; v < GetRows(); ++v) {
+        const tRowGeometry g = RowGeometry(VexRowToDSRow(v));
+        widest = std::max<int>(widest, g.titleWidth);
+        if (mDisplayMode == kDisplayLargeIcons) {
+            widestIcon = std::max<int>(widestIcon, g.iconW);
+            tallest = std::max<int>(tallest, g.iconH);
+        }
+    }
+    if (fPaneAttrs & kPaneHideIconTitles) widest = 0;
+    const int width = static_cast<int>(mPaneRect.right - mPaneRect.left) - kIconGridGap;
+    const tIconGrid grid = IconGrid(static_cast<int16_t>(mDisplayMode), widest, widestIcon, tallest, mRowHeight, width);
+    for (long v = 0; v < GetRows(); ++v) {
+        const long ds = VexRowToDSRow(v);
+        if (ds < 0 || static_cast<size_t>(ds) >= fGeometry.size()) continue;
+        tRowGeometry& g = fGeometry[static_cast<size_t>(ds)];
+        IconGridPlace(static_cast<int16_t>(mDisplayMode), grid, v,
+                      mDisplayMode == kDisplaySmallIcons ? 16 : g.iconH, &g);
+    }
+    AdjustBounds();
+    Inval();
 }
 
 void CMessageListTable::Summary(tMLSummary* summary) {
@@ -740,6 +774,7 @@ void CMessageListTable::ReCalcLayout() {
     CVexPane::ReCalcLayout();
     if (mDisplayMode == kDisplayTable) return;
     for (long v = 0; v < GetRows(); ++v) PreCalcMLItemStuff(VexRowToDSRow(v));
+    ArrangeIcons();
 }
 
 int CMessageListTable::GetDSCellBounds(long dsRow, long dsCol, RECT* r) {

@@ -138,6 +138,9 @@ public:
     std::string GetBackgroundName() const;
     // The geometry of a data row in the icon modes.
     tRowGeometry RowGeometry(long dsRow);
+    // The icon modes lay the rows out on a grid in the order the table shows
+    // them (its sort), each cell wide enough for the widest title.
+    void ArrangeIcons();
 
     // Renaming in place: a second click on a name, subject or icon title
     // starts the wait; once it has passed (Idle) the editor opens over the

@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/demo_desktop.h"
@@ -249,6 +250,27 @@ TEST(DisplayDemoFolderRows, TheRowsAndTheColumnTitlesHaveTheirOwnPopUpMenus) {
     const long shown = DifferingFromReference(titles, "demo_mailbox_titles_with_kind.png");
     EXPECT_GE(shown, 0);
     EXPECT_LE(shown, 30) << "see " << titles;
+
+    // Small icons and icons show the rows in the order the list shows them
+    // (the newest first), on a grid whose titles never meet and whose
+    // unread flags stand clear of the titles.
+    const std::pair<int, const char*> modes[] = {{10, "demo_mailbox_small_icons.png"}, {11, "demo_mailbox_icons.png"}};
+    for (const auto& [button, reference] : modes) {
+        Xdo("mousemove " + Pt(ToolbarButtonMiddleX(m, button, 2), FolderToolbarMiddleY(m)) + " click 1");
+        Pause(kNothingMoreMs);
+        WaitSettled(mailbox, 250, 3000);
+        const std::string whole = dir + "/icons.screen.png";
+        ASSERT_EQ(std::system(("import -window root '" + whole + "'").c_str()), 0);
+        const std::string icons = dir + "/" + reference;
+        ASSERT_EQ(std::system(("convert '" + whole + "' -crop " + std::to_string(rows.w - 20) + "x" +
+                               std::to_string(rows.h - 20) + "+" + std::to_string(rows.x) + "+" +
+                               std::to_string(rows.y) + " +repage '" + icons + "'")
+                                  .c_str()),
+                  0);
+        const long off = DifferingFromReference(icons, reference);
+        EXPECT_GE(off, 0);
+        EXPECT_LE(off, 60) << "see " << icons;
+    }
 
     EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
