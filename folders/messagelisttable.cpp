@@ -53,6 +53,10 @@ constexpr long kCmdPageScroll = 395;
 constexpr uint32_t kPreviewWaitTicks = 30;
 constexpr uint32_t kFolderUnderlines = 0x04;
 constexpr uint32_t kPrivilegeReadState = 0x200;
+// Room beside a column's title: its margins, and the sort mark of the column
+// the rows are sorted on.
+constexpr long kColumnTitleRoom = 6;
+constexpr long kSortMarkRoom = 12;
 
 int KindOf(int id) {
     switch (id) {
@@ -200,6 +204,15 @@ void CMessageListTable::AddColumn(int16_t id, int16_t width) {
     const unsigned char* title = described && entry.title[0] ? entry.title : nullptr;
     auto* column = new CVexColumn(id, width, title, format, kJustPlain, kColSortAscending, 0,
                                   described ? entry.titleList : 0, described ? entry.titleEntry : 0);
+    // A text column shows its title whole, with room for the sort mark when
+    // the rows are sorted on it.
+    if (format == kColFormatText) {
+        Prepare();
+        const bool sorted = (mListSortColumn & ~kSortDescending) == id;
+        const long needed = static_cast<long>(column->GetTitleWidth()) + kColumnTitleRoom + (sorted ? kSortMarkRoom : 0);
+        UnPrepare();
+        if (needed > width) column->SetWidth(needed);
+    }
     if (InsertColumn(&column, GetCols()) != 0) delete column;
 }
 

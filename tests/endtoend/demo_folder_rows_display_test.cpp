@@ -17,6 +17,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/demo_desktop.h"
+#include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/endtoend/window_picture.h"
@@ -179,6 +180,24 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     EXPECT_NE(text.find("Name: Server upgrade 198\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nSize: 127K"), std::string::npos) << text;
 
+    // Window > List Connections... (Ctrl+Shift+L): every column's title whole,
+    // the state as its icon.
+    Xdo("key ctrl+shift+l");
+    const std::string connections = FindWindow("Connections List");
+    ASSERT_FALSE(connections.empty());
+    WaitSettled(connections, 250, 3000);
+    const Geometry c = GeometryOf(connections);
+    const std::string whole = dir + "/connections.screen.png";
+    ASSERT_EQ(std::system(("import -window root '" + whole + "'").c_str()), 0);
+    const std::string titles = dir + "/connection_titles.png";
+    ASSERT_EQ(std::system(("convert '" + whole + "' -crop " + std::to_string(c.w - 8) + "x14+" + std::to_string(c.x + 4) +
+                           "+" + std::to_string(c.y + 40) + " +repage '" + titles + "'")
+                              .c_str()),
+              0);
+    const long off = DifferingFromReference(titles, "demo_connection_titles.png");
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 30) << "see " << titles;
+
     EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
 }
@@ -274,6 +293,36 @@ TEST(DisplayDemoFolderRows, TheRowsAndTheColumnTitlesHaveTheirOwnPopUpMenus) {
 
     EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A desktop whose stored layout gives its date column less room than its
+// title needs: the column opens wide enough for "Last Modified" whole, beside
+// the sort mark of the rows sorted on it.
+TEST(DisplayDemoFolderRows, AColumnNarrowerThanItsTitleOpensWideEnoughForIt) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start("server version=5910\n"
+                      "user name=demo password=Secret\n"
+                      "row type=2 name=Projects\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,2:40,7:120\n");
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    const Geometry rows = FolderViewArea(d);
+    const std::string dir = shown.home.Path();
+    const std::string whole = dir + "/desktop.screen.png";
+    ASSERT_EQ(std::system(("import -window root '" + whole + "'").c_str()), 0);
+    const std::string titles = dir + "/desktop_titles.png";
+    ASSERT_EQ(std::system(("convert '" + whole + "' -crop " + std::to_string(rows.w - 20) + "x13+" +
+                           std::to_string(rows.x) + "+" + std::to_string(rows.y + kTitlesY - 6) + " +repage '" +
+                           titles + "'")
+                              .c_str()),
+              0);
+    const long off = DifferingFromReference(titles, "narrow_column_titles.png");
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 30) << "see " << titles;
+    EXPECT_EQ(shown.Stop(), "");
 }
 
 }  // namespace
