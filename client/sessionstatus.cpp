@@ -1,5 +1,7 @@
 #include "client/sessionstatus.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -27,6 +29,10 @@ constexpr int kPlacementKey = 3001;
 constexpr long kToolbarID = 678;
 constexpr int kTableAttrs = 27;
 constexpr int kColumnWidths[kSessionColumns] = {12, 80, 80, 70, 70, 40};
+// Room beside a column's title; the state's icon with its margins (an icon
+// column shows no title).
+constexpr long kTitleMargin = 8;
+constexpr long kStateIconWidth = 20;
 constexpr RECT kDefaultBounds{60, 60, 560, 260};
 constexpr int kLoginReplyLimit = 14;
 constexpr int32_t kNoLimit = 86400;
@@ -131,11 +137,19 @@ int CSessionStatusVexPane::ISessionStatusVexPane(RECT* bounds, CView* owner) {
     fStore = new CSessionStatusDataStore;
     if (!fStore) return 6001;
     if (int e = IVexPane(bounds, owner, nullptr, fStore, kTableAttrs)) return e;
+    // The state is the state's icon; the other columns are texts, each at
+    // least as wide as its title, which it shows whole.
+    Prepare();
     for (int32_t col = 0; col < kSessionColumns; ++col) {
-        auto* column = new CVexColumn(col, kColumnWidths[col], nullptr, kColFormatText, kJustPlain, kColSortAscending, 0,
-                                      kColumnTitles, static_cast<int16_t>(col + 2));
+        auto* column = new CVexColumn(col, kColumnWidths[col], nullptr, col == 0 ? kColFormatIcon : kColFormatText,
+                                      kJustPlain, kColSortAscending, 0, kColumnTitles, static_cast<int16_t>(col + 2));
+        if (col == 0)
+            column->SetWidth(kStateIconWidth);
+        else
+            column->SetWidth(std::max<long>(kColumnWidths[col], static_cast<long>(column->GetTitleWidth()) + kTitleMargin));
         if (InsertColumn(&column, GetCols()) != 0) delete column;
     }
+    UnPrepare();
     return 0;
 }
 

@@ -176,18 +176,13 @@ CUserListTable::~CUserListTable() {
 }
 
 void CUserListTable::UpdateMenus() {
-    if (gMenuBar && CountRowMapSelections() > 0) {
-        gMenuBar->EnableCmd(kCmdOpenEntry);
-        gMenuBar->EnableCmd(150);
-    }
+    if (fList) fList->OfferCommands(kOfferedOnMenuBar);
     CVexPane::UpdateMenus();
 }
 
 long CUserListTable::DoCommand(long cmd) {
-    if (cmd == kCmdBuildWindowMenu && gMenuBar && CountRowMapSelections() > 0) {
-        gMenuBar->EnableCmd(kCmdEditUser);
-        gMenuBar->EnableCmd(kCmdOpenUserDesktop);
-        gMenuBar->EnableCmd(kCmdDeleteEntry);
+    if (cmd == kCmdBuildWindowMenu && fList) {
+        fList->OfferCommands(kOfferedInPopUp);
         return 1;
     }
     return CVexPane::DoCommand(cmd);
@@ -523,33 +518,38 @@ void CUserList::DeleteSelected() {
         if (!ObjSpec(GetCQVConnObj(), kReqDeleteUser, RowCID(*it))) break;
 }
 
+const tCommandRow<CUserList> CUserList::kCommands[] = {
+    {kCmdSearch, kCmdSearch, &CUserList::RunSearch, kOfferedNowhere},
+    {kCmdStopSearch, kCmdStopSearch, &CUserList::RunStop, kOfferedNowhere},
+    {kCmdOpenEntry, kCmdOpenEntry, &CUserList::RunOpen, kOfferedOnMenuBar, &CUserList::HasSelection},
+    {kCmdEditUser, kCmdEditUser, &CUserList::RunOpen, kOfferedInPopUp, &CUserList::HasSelection},
+    {kCmdOpenUserDesktop, kCmdOpenUserDesktop, &CUserList::RunOpenDesktop, kOfferedInPopUp, &CUserList::HasSelection},
+    {kCmdDeleteEntry, kCmdDeleteEntry, &CUserList::RunDelete, kOfferedInPopUp, &CUserList::HasSelection},
+    {kCmdDeleteItemsKey, kCmdDeleteItemsKey, &CUserList::RunDelete, kOfferedNowhere},
+};
+
+bool CUserList::HasSelection() const { return fTable && fTable->CountRowMapSelections() > 0; }
+
+void CUserList::OfferCommands(int where) const { OfferCommandRows(kCommands, this, static_cast<tOffered>(where)); }
+
+void CUserList::RunStop(long) {
+    CloseObjectOnServer();
+    IQVObject(kObjTypeUserList, 0, 0, GetServerCharset());
+    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillEnable(0);
+}
+
+void CUserList::RunOpen(long command) {
+    if (HasSelection())
+        SendForSelected(kReqOpenUser);
+    else
+        CQVDirectedObject::DoCommand(command);
+}
+
+void CUserList::RunOpenDesktop(long) { SendForSelected(kReqOpenUserDesktop); }
+
 long CUserList::DoCommand(long command) {
-    switch (command) {
-        case kCmdSearch:
-            Search();
-            return 1;
-        case kCmdStopSearch:
-            CloseObjectOnServer();
-            IQVObject(kObjTypeUserList, 0, 0, GetServerCharset());
-            if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillEnable(0);
-            return 1;
-        case kCmdOpenEntry:
-        case kCmdEditUser:
-            if (fTable && fTable->CountRowMapSelections() > 0) {
-                SendForSelected(kReqOpenUser);
-                return 1;
-            }
-            return CQVDirectedObject::DoCommand(command);
-        case kCmdDeleteItemsKey:
-        case kCmdDeleteEntry:
-            DeleteSelected();
-            return 1;
-        case kCmdOpenUserDesktop:
-            SendForSelected(kReqOpenUserDesktop);
-            return 1;
-        default:
-            return CQVDirectedObject::DoCommand(command);
-    }
+    if (RunCommandRow(kCommands, this, command)) return 1;
+    return CQVDirectedObject::DoCommand(command);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "folders/commandrows.h"
 #include "client/directedobject.h"
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
@@ -163,10 +164,22 @@ public:
     CUserListTable* GetTable() const { return fTable; }
     int32_t GetReceived() const { return fReceived; }
 
+    // Offers in the current menus (the menu bar's, or the rows' pop-up menu)
+    // the commands on the selected entries, while one is selected.
+    void OfferCommands(int where) const;
+
 private:
     void Search();
     void DeleteSelected();
     void SendForSelected(int request);
+    void RunSearch(long) { Search(); }
+    void RunStop(long);
+    void RunOpen(long);
+    void RunDelete(long) { DeleteSelected(); }
+    void RunOpenDesktop(long);
+    bool HasSelection() const;
+    // The commands the list carries out, read by its dispatch and its menus.
+    static const tCommandRow<CUserList> kCommands[];
 
     std::unique_ptr<CMessageListData> fRows;
     CUserListQueryForm* fForm = nullptr;

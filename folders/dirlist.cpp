@@ -155,15 +155,13 @@ CDirListTable::~CDirListTable() {
 }
 
 void CDirListTable::UpdateMenus() {
-    if (gMenuBar && CountRowMapSelections() > 0) gMenuBar->EnableCmd(fDblClickCmd);
+    if (fList) fList->OfferCommands(kOfferedOnMenuBar);
     CVexPane::UpdateMenus();
 }
 
 long CDirListTable::DoCommand(long command) {
-    if (command == kCmdBuildWindowMenu && fList && gMenuBar && CountRowMapSelections() > 0) {
-        gMenuBar->EnableCmd(kCmdDirListMailTo);
-        if (fList->GetKind() == kDirListOnline && (LoginPrivileges(fList->GetCQVConnObj()) & kDirlistPrivAdministrator))
-            gMenuBar->EnableCmd(kCmdDirListLogoff);
+    if (command == kCmdBuildWindowMenu && fList) {
+        fList->OfferCommands(kOfferedInPopUp);
         return 1;
     }
     return CVexPane::DoCommand(command);
@@ -475,71 +473,95 @@ void CDirList::PasteNames(int kind) {
     }
 }
 
-long CDirList::DoCommand(long command) {
-    CQVConnObject* conn = GetCQVConnObj();
-    switch (command) {
-        case kCmdDirListReload:
-            ReLoad();
-            return 1;
-        case kCmdDirListSelect:
-            PasteNames(-1);
-            if (fTable) fTable->DeSelectAll();
-            if (!(GetKeyState(VK_CONTROL) & 0x8000) && gApp && GetDirectedWind())
-                gApp->PostCommandToView(GetDirectedWind(), kCmdClose, 0);
-            return 1;
-        case kCmdDirListTo:
-            PasteNames(4);
-            return 1;
-        case kCmdDirListCc:
-            PasteNames(5);
-            return 1;
-        case kCmdDirListBcc:
-            PasteNames(14);
-            return 1;
-        case kCmdDirListHomePage:
-        case kCmdDirListMailTo:
-        case kCmdDirListLogoff: {
-            if (!fTable || !fRows || !LoggedIn(conn)) return 1;
-            std::vector<const tMLItem*> picked;
-            long vexRow = 0;
-            for (int first = 1; fTable->GetNextSelection(&vexRow, first); first = 0)
-                if (const tMLItem* item = fRows->GetMLItemPtr(static_cast<int32_t>(fTable->VexRowToDSRow(vexRow))))
-                    picked.push_back(item);
-            if (command == kCmdDirListMailTo) {
-                // Each name is one recipient, taken whole.
-                std::vector<std::string> to;
-                for (const tMLItem* item : picked) to.push_back(DirlistPText(item->GetObjName()).substr(0, kNameMax));
-                if (auto make = ClientRegistries().addressedMessage.Find(0); make && !to.empty()) make(conn, to);
-            } else if (command == kCmdDirListHomePage) {
-                auto* client = dynamic_cast<CQVClientConnObj*>(conn);
-                for (const tMLItem* item : picked) {
-                    if (!client) break;
-                    client->UseURL("~" + DirlistPText(item->GetObjName()), 0);
-                    client->OpenQVUrl(nullptr);
-                }
-            } else {
-                for (const tMLItem* item : picked) {
-                    tReqData record{};
-                    HostPut16(record.bytes, 5);
-                    HostPut16(record.bytes + 2, GetObjID());
-                    HostPut16(record.bytes + 4, item->fIndex);
-                    conn->SendZOVPacked(kReqLogoff, &record, kLogoffRecordSize, false);
-                }
-            }
-            return 1;
-        }
-        default:
-            return CQVDirectedObject::DoCommand(command);
+const tCommandRow<CDirList> CDirList::kCommands[] = {
+    {kCmdDirListReload, kCmdDirListReload, &CDirList::RunReload, kOfferedNowhere},
+    // Select picks the names for the field that asked (the double click of
+    // a picking list).
+    {kCmdDirListSelect, kCmdDirListSelect, &CDirList::RunSelect, kOfferedOnMenuBar, &CDirList::IsPicking},
+    {kCmdDirListTo, kCmdDirListBcc, &CDirList::RunPaste, kOfferedNowhere},
+    {kCmdDirListResume, kCmdDirListResume, &CDirList::ShowResumes, kOfferedAnywhere, &CDirList::HasSelection},
+    {kCmdDirListOpenResume, kCmdDirListOpenResume, &CDirList::ShowResumes, kOfferedNowhere},
+    {206, 206, &CDirList::ShowResumes, kOfferedNowhere},
+    {377, 382, &CDirList::ShowResumes, kOfferedNowhere},
+    {kCmdDirListHomePage, kCmdDirListHomePage, &CDirList::RunOnSelected, kOfferedNowhere},
+    {kCmdDirListMailTo, kCmdDirListMailTo, &CDirList::RunOnSelected, kOfferedInPopUp, &CDirList::HasSelection},
+    {kCmdDirListLogoff, kCmdDirListLogoff, &CDirList::RunOnSelected, kOfferedAnywhere, &CDirList::MayLogoffUsers},
+};
+
+bool CDirList::HasSelection() const { return fTable && fTable->CountRowMapSelections() > 0; }
+
+bool CDirList::IsPicking() const {
+    return HasSelection() && (fKind == kDirListForField || fKind == kDirListOnlineForField);
+}
+
+bool CDirList::MayLogoffUsers() const {
+    return HasSelection() && fKind == kDirListOnline &&
+           (LoginPrivileges(GetCQVConnObj()) & kDirlistPrivAdministrator) != 0;
+}
+
+void CDirList::OfferCommands(int where) const { OfferCommandRows(kCommands, this, static_cast<tOffered>(where)); }
+
+void CDirList::RunSelect(long) {
+    PasteNames(-1);
+    if (fTable) fTable->DeSelectAll();
+    if (!(GetKeyState(VK_CONTROL) & 0x8000) && gApp && GetDirectedWind())
+        gApp->PostCommandToView(GetDirectedWind(), kCmdClose, 0);
+}
+
+void CDirList::RunPaste(long command) {
+    PasteNames(command == kCmdDirListTo ? 4 : command == kCmdDirListCc ? 5 : 14);
+}
+
+void CDirList::ShowResumes(long command) {
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    if (!fTable || !fRows || !LoggedIn(conn)) return;
+    long vexRow = 0;
+    for (int first = 1; fTable->GetNextSelection(&vexRow, first); first = 0) {
+        const tMLItem* item = fRows->GetMLItemPtr(static_cast<int32_t>(fTable->VexRowToDSRow(vexRow)));
+        if (!item) continue;
+        unsigned char name[256] = {0};
+        if (ConstStringPtr n = item->GetObjName()) std::memcpy(name, n, n[0] + 1u);
+        if (conn->ShowResume(GetObjID(), item->fIndex, name, false, CommandToResumeOptions(command)) != 0) break;
     }
 }
 
-void CDirList::UpdateMenus() {
-    if (gMenuBar) {
-        gMenuBar->EnableCmd(kCmdDirListResume);
-        gMenuBar->EnableCmd(kCmdDirListLogoff);
+void CDirList::RunOnSelected(long command) {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!fTable || !fRows || !LoggedIn(conn)) return;
+    std::vector<const tMLItem*> picked;
+    long vexRow = 0;
+    for (int first = 1; fTable->GetNextSelection(&vexRow, first); first = 0)
+        if (const tMLItem* item = fRows->GetMLItemPtr(static_cast<int32_t>(fTable->VexRowToDSRow(vexRow))))
+            picked.push_back(item);
+    if (command == kCmdDirListMailTo) {
+        // Each name is one recipient, taken whole.
+        std::vector<std::string> to;
+        for (const tMLItem* item : picked) to.push_back(DirlistPText(item->GetObjName()).substr(0, kNameMax));
+        if (auto make = ClientRegistries().addressedMessage.Find(0); make && !to.empty()) make(conn, to);
+    } else if (command == kCmdDirListHomePage) {
+        auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+        for (const tMLItem* item : picked) {
+            if (!client) break;
+            client->UseURL("~" + DirlistPText(item->GetObjName()), 0);
+            client->OpenQVUrl(nullptr);
+        }
+    } else {
+        for (const tMLItem* item : picked) {
+            tReqData record{};
+            HostPut16(record.bytes, 5);
+            HostPut16(record.bytes + 2, GetObjID());
+            HostPut16(record.bytes + 4, item->fIndex);
+            conn->SendZOVPacked(kReqLogoff, &record, kLogoffRecordSize, false);
+        }
     }
-    CQVDirectedObject::UpdateMenus();
 }
+
+long CDirList::DoCommand(long command) {
+    if (RunCommandRow(kCommands, this, command)) return 1;
+    return CQVDirectedObject::DoCommand(command);
+}
+
+void CDirList::UpdateMenus() { CQVDirectedObject::UpdateMenus(); }
 
 // ---------------------------------------------------------------------------
 // Requests.

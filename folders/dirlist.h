@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "folders/commandrows.h"
 #include "client/directedobject.h"
 #include "client/mldatasource.h"
 #include "client/sendreply.h"
@@ -148,10 +149,25 @@ public:
     // The asking object lets go of the list (it is closing).
     void ForgetRequester() { fRequester = nullptr; }
 
+    // Offers in the current menus (the menu bar's, or the rows' pop-up menu)
+    // the commands on the selected rows, while a row is selected.
+    void OfferCommands(int where) const;
+
 private:
     void ClearRows();
     void TakeHighlight(const tReplyData* reply);
+    // The user information of each selected row, by the command.
     void ShowResumes(long command);
+    void RunReload(long) { ReLoad(); }
+    void RunSelect(long);
+    void RunPaste(long command);
+    // Home Page, Create Mail To and Logoff Selected Users on the selected rows.
+    void RunOnSelected(long command);
+    bool HasSelection() const;
+    bool IsPicking() const;
+    bool MayLogoffUsers() const;
+    // The commands the list carries out, read by its dispatch and its menus.
+    static const tCommandRow<CDirList> kCommands[];
 
     int fKind = -1;
     bool fHighlight = false;

@@ -167,10 +167,13 @@ std::string CHistory::RowPerson(int32_t dsRow) const {
     return std::string(text, static_cast<size_t>(std::clamp<int32_t>(d.length, 0, 255)));
 }
 
-long CHistory::DoCommand(long command) {
-    if (command != kCmdHistoryResume) return CQVDirectedObject::DoCommand(command);
+const tCommandRow<CHistory> CHistory::kCommands[] = {
+    {kCmdHistoryResume, kCmdHistoryResume, &CHistory::ShowResumes, kOfferedOnMenuBar},
+};
+
+void CHistory::ShowResumes(long) {
     auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
-    if (!conn || !fTable) return 1;
+    if (!conn || !fTable) return;
     long v = 0;
     for (int first = 1; fTable->GetNextSelection(&v, first); first = 0) {
         const int32_t row = static_cast<int32_t>(fTable->VexRowToDSRow(v));
@@ -179,12 +182,16 @@ long CHistory::DoCommand(long command) {
         std::memcpy(name + 1, person.data(), name[0]);
         if (conn->ShowResume(GetObjID(), static_cast<int16_t>(row), name, false, 0) != 0) break;
     }
-    return 1;
+}
+
+long CHistory::DoCommand(long command) {
+    if (RunCommandRow(kCommands, this, command)) return 1;
+    return CQVDirectedObject::DoCommand(command);
 }
 
 void CHistory::UpdateMenus() {
     CQVDirectedObject::UpdateMenus();
-    if (gMenuBar) gMenuBar->EnableCmd(kCmdHistoryResume);
+    OfferCommandRows(kCommands, this, kOfferedOnMenuBar);
 }
 
 namespace {

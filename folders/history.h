@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "folders/commandrows.h"
 #include "client/directedobject.h"
 #include "client/mldatasource.h"
 #include "framework/tables/vexpane.h"
@@ -59,6 +60,10 @@ public:
 
 private:
     int MakeTable();
+    // The résumé of the person each selected row names.
+    void ShowResumes(long command);
+    // The commands the history carries out, read by its dispatch and its menus.
+    static const tCommandRow<CHistory> kCommands[];
 
     std::unique_ptr<CMessageListData> fRows;
     CHistoryTable* fTable = nullptr;

@@ -19,9 +19,11 @@
 #include "folders/messagelist.h"
 #include "folders/viewpropsdialog.h"
 #include "folders/winfo.h"
+#include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
 #include "framework/graphics/icons.h"
+#include "framework/exchange/dragdrop.h"
 #include "framework/tables/vexcolumn.h"
 #include "foundation/menubar.h"
 #include "framework/forms/propeditor.h"
@@ -51,6 +53,10 @@ constexpr long kCmdPageScroll = 395;
 constexpr uint32_t kPreviewWaitTicks = 30;
 constexpr uint32_t kFolderUnderlines = 0x04;
 constexpr uint32_t kPrivilegeReadState = 0x200;
+// Room beside a column's title: its margins, and the sort mark of the column
+// the rows are sorted on.
+constexpr long kColumnTitleRoom = 6;
+constexpr long kSortMarkRoom = 12;
 
 int KindOf(int id) {
     switch (id) {
@@ -198,6 +204,15 @@ void CMessageListTable::AddColumn(int16_t id, int16_t width) {
     const unsigned char* title = described && entry.title[0] ? entry.title : nullptr;
     auto* column = new CVexColumn(id, width, title, format, kJustPlain, kColSortAscending, 0,
                                   described ? entry.titleList : 0, described ? entry.titleEntry : 0);
+    // A text column shows its title whole, with room for the sort mark when
+    // the rows are sorted on it.
+    if (format == kColFormatText) {
+        Prepare();
+        const bool sorted = (mListSortColumn & ~kSortDescending) == id;
+        const long needed = static_cast<long>(column->GetTitleWidth()) + kColumnTitleRoom + (sorted ? kSortMarkRoom : 0);
+        UnPrepare();
+        if (needed > width) column->SetWidth(needed);
+    }
     if (InsertColumn(&column, GetCols()) != 0) delete column;
 }
 
@@ -578,7 +593,10 @@ void CMessageListTable::NewItems(const int32_t* rows, int32_t count) {
     }
     // A row that comes after the folder is filled (an object made in it, a
     // message delivered) changes the count the status bar shows.
-    if (fAllItemsIn && GetRows() != before) UpdateStatusText();
+    if (fAllItemsIn && GetRows() != before) {
+        UpdateStatusText();
+        ArrangeIcons();
+    }
     if (fAllItemsIn && count == 1) {
         const tMLItem* item = Item(rows[0]);
         if (item && !(item->Status() & kStFlag4) && CQVObject::IsDir(item->fEntry.objType) && AllowDSRow(rows[0]))
@@ -608,11 +626,13 @@ void CMessageListTable::ItemHasChanged(int32_t row, uint32_t flags, const tMLIte
         } else {
             DeleteRow(vex, kUpdateInval);
             MarkShown(row, false);
+            ArrangeIcons();
         }
     } else if (allowed) {
         PreCalcMLItemStuff(row);
         InsertRowSorted(row, kUpdateInval);
         MarkShown(row, true);
+        ArrangeIcons();
     }
     if (flags & kItemChangedByUser) MoveSelectionAndBoat(row);
 }
@@ -621,6 +641,7 @@ void CMessageListTable::ItemHasBeenDeleted(int32_t row) {
     const long vex = DSRowToVexRow(row);
     if (vex >= 0) DeleteRow(vex, kUpdateInval);
     MarkShown(row, false);
+    if (vex >= 0) ArrangeIcons();
     if (vex >= 0 && fAllItemsIn) UpdateStatusText();
 }
 
@@ -667,7 +688,35 @@ long CMessageListTable::FindTopLeftItem() {
 }
 
 int CMessageListTable::SortRowMap() {
-    return CVexPane::SortRowMap();
+    const int result = CVexPane::SortRowMap();
+    // The icon modes show the rows in the order chosen, as the list does.
+    ArrangeIcons();
+    return result;
+}
+
+void CMessageListTable::ArrangeIcons() {
+    if (mDisplayMode == kDisplayTable || GetRows() == 0) return;
+    int widest = 0, widestIcon = 16, tallest = 16;
+    for (long v = 0; v < GetRows(); ++v) {
+        const tRowGeometry g = RowGeometry(VexRowToDSRow(v));
+        widest = std::max<int>(widest, g.titleWidth);
+        if (mDisplayMode == kDisplayLargeIcons) {
+            widestIcon = std::max<int>(widestIcon, g.iconW);
+            tallest = std::max<int>(tallest, g.iconH);
+        }
+    }
+    if (fPaneAttrs & kPaneHideIconTitles) widest = 0;
+    const int width = static_cast<int>(mPaneRect.right - mPaneRect.left) - kIconGridGap;
+    const tIconGrid grid = IconGrid(static_cast<int16_t>(mDisplayMode), widest, widestIcon, tallest, mRowHeight, width);
+    for (long v = 0; v < GetRows(); ++v) {
+        const long ds = VexRowToDSRow(v);
+        if (ds < 0 || static_cast<size_t>(ds) >= fGeometry.size()) continue;
+        tRowGeometry& g = fGeometry[static_cast<size_t>(ds)];
+        IconGridPlace(static_cast<int16_t>(mDisplayMode), grid, v,
+                      mDisplayMode == kDisplaySmallIcons ? 16 : g.iconH, &g);
+    }
+    AdjustBounds();
+    Inval();
 }
 
 void CMessageListTable::Summary(tMLSummary* summary) {
@@ -738,6 +787,7 @@ void CMessageListTable::ReCalcLayout() {
     CVexPane::ReCalcLayout();
     if (mDisplayMode == kDisplayTable) return;
     for (long v = 0; v < GetRows(); ++v) PreCalcMLItemStuff(VexRowToDSRow(v));
+    ArrangeIcons();
 }
 
 int CMessageListTable::GetDSCellBounds(long dsRow, long dsCol, RECT* r) {
@@ -974,6 +1024,9 @@ long CMessageListTable::DoCommand(long cmd) {
         case kCmdViewProperties:
             OpenViewPropertiesDialog(this);
             return 1;
+        case kCmdBuildPopUpMenu:
+            UpdateMyMenus(true);
+            return 1;
         case kCmdRebuildBackgrounds:
             ReloadBackground(true);
             return 1;
@@ -1000,17 +1053,57 @@ long CMessageListTable::DoCommand(long cmd) {
 
 void CMessageListTable::UpdateMenus() {
     CVexPane::UpdateMenus();
+    UpdateMyMenus(false);
+}
+
+bool CMessageListTable::PointerOverColumnTitles() {
+    if (mDisplayMode != kDisplayTable || !(mTableAttrs & kTableColTitles) || mTitleHeight <= 0) return false;
+    TQPoint pt{-1, -1};
+    GetMousePos(&pt);
+    return pt.x >= 0 && pt.x < mPaneRect.right - mPaneRect.left && pt.y >= 0 && pt.y < mTitleHeight;
+}
+
+void CMessageListTable::UpdateMyMenus(bool popup) {
     if (!gMenuBar) return;
-    DoUpdateMyMenus(false, nullptr);
-    UpdateStatusText();
-    for (long c : {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons})
-        if (PaneCarriesOut(c)) gMenuBar->EnableCmd(static_cast<int32_t>(c));
-    // The pop-up menu offers the view properties only over no selection.
-    if (!gEvent.rightButton || CountRowMapSelections() == 0)
-        gMenuBar->EnableCmd(static_cast<int32_t>(kCmdViewProperties));
+    // Over the column titles the pop-up menu shows or hides the columns.
+    if (popup && !gDoingADrag && PointerOverColumnTitles()) {
+        RebuildColumnMenu();
+        return;
+    }
+    int32_t selected = 0;
+    DoUpdateMyMenus(popup, &selected);
+    if (!popup) UpdateStatusText();
+    // The view properties belong to the rows' pop-up menu only where no row
+    // is selected.
+    if (!popup || selected == 0) gMenuBar->EnableCmd(static_cast<int32_t>(kCmdViewProperties));
     gMenuBar->CheckCmd(static_cast<int32_t>(mDisplayMode == kDisplayTable        ? kCmdViewList
                                             : mDisplayMode == kDisplaySmallIcons ? kCmdViewSmallIcons
                                                                                  : kCmdViewIcons));
+}
+
+void CMessageListTable::RebuildColumnMenu() {
+    CSchema* schema = fObject ? fObject->GetSchema() : nullptr;
+    if (!schema || !gMenuBar) return;
+    for (int32_t i = 0; i < schema->GetNCols(); ++i) {
+        tStdColSchema entry{};
+        if (schema->GetNthColumn(i, &entry) != 0 || entry.columnID < 0 ||
+            entry.columnID > kCmdColumnLast - kCmdColumnFirst)
+            continue;
+        // Titled as the table titles the column; a column without a title
+        // (the icon and the flags) by its number.
+        unsigned char title[256] = {0};
+        schema->GetColumnTitle(entry.columnID, title, 255, nullptr, gSysCharset);
+        if (title[0] == 0) {
+            const std::string number = std::to_string(entry.columnID);
+            title[0] = static_cast<unsigned char>(number.size());
+            std::memcpy(title + 1, number.data(), number.size());
+        }
+        // The command has no label of its own: the pop-up menu takes it as
+        // an item under the column's title.
+        const auto command = static_cast<int32_t>(kCmdColumnFirst + entry.columnID);
+        gMenuBar->SetMenuLabel(command, title);
+        if (DSColToVexCol(entry.columnID) >= 0) gMenuBar->CheckCmd(command);
+    }
 }
 
 }  // namespace folders

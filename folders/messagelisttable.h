@@ -46,6 +46,8 @@ enum : long {
     kCmdRebuildBackgrounds = 287,
     kCmdSelectCurrent = 289,
     kCmdDropBackgrounds = 403,
+    // The pop-up menu of the rows, or of the column titles, is built.
+    kCmdBuildPopUpMenu = 268,
     kCmdColumnFirst = 7100,
     kCmdColumnLast = 7999,
 };
@@ -107,6 +109,12 @@ public:
     long DoCommand(long cmd) override;
     void DoKeyDown(char ch, char key) override;
     void UpdateMenus() override;
+    // The menu state: the menu bar's, or a pop-up menu's (the rows', or over
+    // the column titles in list mode the columns' own).
+    void UpdateMyMenus(bool popup);
+    // The columns' pop-up menu: an item for each column of the folder's
+    // schema, checked when the table shows it, which shows or hides it.
+    void RebuildColumnMenu();
     bool IsA(int32_t classId) const override { return classId == kMessageListTableClassID || CVexPane::IsA(classId); }
     // The table's own properties after the pane's: "FLPaneAttrs" (82) and
     // "hBackgroundName" (83), which the view properties dialog edits too.
@@ -130,6 +138,9 @@ public:
     std::string GetBackgroundName() const;
     // The geometry of a data row in the icon modes.
     tRowGeometry RowGeometry(long dsRow);
+    // The icon modes lay the rows out on a grid in the order the table shows
+    // them (its sort), each cell wide enough for the widest title.
+    void ArrangeIcons();
 
     // Renaming in place: a second click on a name, subject or icon title
     // starts the wait; once it has passed (Idle) the editor opens over the
@@ -203,6 +214,9 @@ public:
     bool BackgroundRequested() const { return fImageRequested; }
 
 private:
+    // In list mode with the column titles shown, whether the pointer rests
+    // on them.
+    bool PointerOverColumnTitles();
     std::pair<void*, size_t> NumberProperty(int id);
     CMessageListData* Data() const;
     tMLItem* Item(long dsRow) const;

@@ -169,6 +169,9 @@ void CFLSummary::Draw(RECT*) {
         right -= kIconSize;
     }
     if (!fComment.empty()) {
+        // Measured in the font it is drawn in: a width taken outside the
+        // strip's drawing would place the text too far right, cut by the edge.
+        fCommentWidth = Width(fComment);
         const int start = right - fCommentWidth >= x + kGap ? right - fCommentWidth : x + kGap;
         MoveToEx(gDC, start, baseline, nullptr);
         TQDrawText(fComment.data(), static_cast<long>(fComment.size()));

@@ -209,10 +209,8 @@ CSysMonTable::~CSysMonTable() {
 
 long CSysMonTable::DoCommand(long cmd) {
     if (cmd == kCmdMonitorOpen) return fInfo ? fInfo->DoCommand(cmd) : 0;
-    if (cmd == kCmdBuildWindowMenu && CountRowMapSelections() > 0 && gMenuBar) {
-        gMenuBar->EnableCmd(kCmdMonitorOpen);
-        gMenuBar->EnableCmd(kCmdLogoffSelected);
-        gMenuBar->EnableCmd(kCmdCreateMailTo);
+    if (cmd == kCmdBuildWindowMenu && fInfo) {
+        fInfo->OfferCommands(kOfferedInPopUp);
         return 1;
     }
     return CVexPane::DoCommand(cmd);
@@ -396,33 +394,29 @@ void CSysInfo::ResumeSelected(long command) {
     }
 }
 
+const tCommandRow<CSysInfo> CSysInfo::kCommands[] = {
+    {kCmdMonitorOpen, kCmdMonitorOpen, &CSysInfo::ResumeSelected, kOfferedAnywhere, &CSysInfo::HasSelection},
+    {kCmdLogoffSelected, kCmdLogoffSelected, &CSysInfo::RunLogoff, kOfferedAnywhere, &CSysInfo::HasSelection},
+    {kCmdCreateMailTo, kCmdCreateMailTo, &CSysInfo::RunMailTo, kOfferedAnywhere, &CSysInfo::HasSelection},
+    // The user commands, from the rows' résumé menu.
+    {kCmdMonitorResume, kCmdMonitorResume, &CSysInfo::ResumeSelected, kOfferedNowhere},
+    {kCmdMonitorDesktop, kCmdMonitorDesktop, &CSysInfo::ResumeSelected, kOfferedNowhere},
+    {kCmdMonitorInfo, kCmdMonitorInfo, &CSysInfo::ResumeSelected, kOfferedNowhere},
+    {377, 382, &CSysInfo::ResumeSelected, kOfferedNowhere},
+};
+
+bool CSysInfo::HasSelection() const { return fTable && fTable->CountRowMapSelections() > 0; }
+
+void CSysInfo::OfferCommands(int where) const { OfferCommandRows(kCommands, this, static_cast<tOffered>(where)); }
+
 long CSysInfo::DoCommand(long command) {
-    switch (command) {
-        case kCmdMonitorOpen:
-        case kCmdMonitorResume:
-        case kCmdMonitorDesktop:
-        case kCmdMonitorInfo:
-        case 377: case 378: case 379: case 380: case 381: case 382:
-            ResumeSelected(command);
-            return 1;
-        case kCmdLogoffSelected:
-            LogoffSelected();
-            return 1;
-        case kCmdCreateMailTo:
-            CreateMailTo();
-            return 1;
-        default:
-            return CQVDirectedObject::DoCommand(command);
-    }
+    if (RunCommandRow(kCommands, this, command)) return 1;
+    return CQVDirectedObject::DoCommand(command);
 }
 
 void CSysInfo::UpdateMenus() {
     CQVDirectedObject::UpdateMenus();
-    if (gMenuBar && fTable && fTable->CountRowMapSelections() > 0) {
-        gMenuBar->EnableCmd(kCmdMonitorOpen);
-        gMenuBar->EnableCmd(kCmdLogoffSelected);
-        gMenuBar->EnableCmd(kCmdCreateMailTo);
-    }
+    OfferCommands(kOfferedOnMenuBar);
 }
 
 // ---------------------------------------------------------------------------

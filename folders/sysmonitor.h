@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "folders/commandrows.h"
 #include "client/directedobject.h"
 #include "foundation/recordstore.h"
 #include "framework/tables/vexpane.h"
@@ -113,9 +114,17 @@ public:
     // Opens the user information of each selected row: its résumé, desktop,
     // calendar, information form, home page or preferences by the command.
     void ResumeSelected(long command);
+    // Offers in the current menus (the menu bar's, or the rows' pop-up menu)
+    // the commands on the selected rows, while a row is selected.
+    void OfferCommands(int where) const;
 
 private:
     int MakeTable();
+    void RunLogoff(long) { LogoffSelected(); }
+    void RunMailTo(long) { CreateMailTo(); }
+    bool HasSelection() const;
+    // The commands the monitor carries out, read by its dispatch and its menus.
+    static const tCommandRow<CSysInfo> kCommands[];
 
     CSysMonData* fData = nullptr;
     CSysMonTable* fTable = nullptr;

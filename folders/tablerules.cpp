@@ -82,7 +82,9 @@ bool IconCellBounds(int16_t mode, const tRowGeometry& g, int h, long component, 
         case kColIcon:
             return small ? set(x, y - 8, 16, 16) : set(x - g.iconW / 2, y - g.iconH, g.iconW, g.iconH);
         case kColIconTitle:
-            return small ? set(x + 19, y - h / 2, t + 2, h) : set(x - t / 2 - 1, y, t + 2, h);
+            // A small icon's title starts right of the unread flag's place,
+            // so that the flag never covers its first letters.
+            return small ? set(x + kSmallTitleLeft, y - h / 2, t + 2, h) : set(x - t / 2 - 1, y, t + 2, h);
         case kColUnreadFlag:
             if (!(g.flags & kDrawUnread)) return false;
             return small ? set(x + 17, y - 12, 12, 12) : set(x + g.iconW / 2, y - g.iconH - 4, 16, 16);
@@ -98,7 +100,7 @@ bool IconCellBounds(int16_t mode, const tRowGeometry& g, int h, long component, 
                 r.top = std::min(y - 8, y - h / 2);
                 r.left = x;
                 r.bottom = std::max(r.top + 16, r.top + h);
-                r.right = r.left + 21 + t;
+                r.right = r.left + kSmallTitleLeft + 2 + t;
             } else {
                 r.top = y - g.iconH;
                 r.left = std::min(x - g.iconW / 2, x - t / 2 - 1);
@@ -120,6 +122,36 @@ bool IconCellBounds(int16_t mode, const tRowGeometry& g, int h, long component, 
         default:
             return false;
     }
+}
+
+tIconGrid IconGrid(int16_t mode, int widestTitle, int widestIcon, int tallestIcon, int lineHeight, int paneWidth) {
+    tIconGrid grid;
+    const int title = std::max(widestTitle, 0);
+    if (mode == kModeSmallIcons) {
+        grid.cellW = kSmallTitleLeft + 2 + title + kIconGridGap;
+        grid.cellH = std::max(16, lineHeight) + 8;
+    } else {
+        grid.cellW = std::max(widestIcon, title + 2) + kIconGridGap;
+        grid.cellH = tallestIcon + lineHeight + kIconGridGap + 4;
+    }
+    grid.columns = std::max(1, paneWidth / std::max(grid.cellW, 1));
+    return grid;
+}
+
+void IconGridPlace(int16_t mode, const tIconGrid& grid, long index, int iconH, tRowGeometry* g) {
+    const long column = index % grid.columns, row = index / grid.columns;
+    const int left = static_cast<int>(column * grid.cellW), top = static_cast<int>(row * grid.cellH);
+    int x, y;
+    if (mode == kModeSmallIcons) {
+        x = left + kIconGridGap / 2;
+        y = top + grid.cellH / 2;
+    } else {
+        // The icon centred over its title, at the top of its cell.
+        x = left + grid.cellW / 2;
+        y = top + kIconGridGap / 2 + 4 + iconH;
+    }
+    g->x = static_cast<int16_t>(x - 16);
+    g->y = static_cast<int16_t>(y - 29);
 }
 
 std::string ClassificationPrefix(uint16_t f) {

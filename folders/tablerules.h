@@ -88,6 +88,23 @@ struct tRowGeometry {
 // in list mode or for another component, or when the flag is not shown.
 bool IconCellBounds(int16_t mode, const tRowGeometry& g, int lineHeight, long component, RECT* out);
 
+// Where a small icon's title starts, right of its anchor: past the icon and
+// the unread flag beside it.
+inline constexpr int kSmallTitleLeft = 31;
+// The room between the cells of the icon modes' grid.
+inline constexpr int kIconGridGap = 12;
+
+// The grid the icon modes lay the rows out on, in the order the table shows
+// them: cells as wide as the widest title (and icon) needs, so that no title
+// reaches into its neighbour's cell, as many to a line as the pane holds.
+struct tIconGrid {
+    int cellW = 1, cellH = 1, columns = 1;
+};
+tIconGrid IconGrid(int16_t mode, int widestTitle, int widestIcon, int tallestIcon, int lineHeight, int paneWidth);
+// The position of the row shown `index`th on that grid (its icon `iconH`
+// high).
+void IconGridPlace(int16_t mode, const tIconGrid& grid, long index, int iconH, tRowGeometry* g);
+
 // The bold prefix of a subject from the classification bits of field 37:
 // "Registered: ", then "Urgent: ", "Bulk: " or "Junk: ", then "Personal: ",
 // "Private: " or "Company: ".

@@ -273,7 +273,9 @@ void QVConvertReply(void* record, int code) {
             S16(r, {0, 4, 6, 34});
             S32(r, {30});
             int sub = r[2];
-            if (In(sub, {0, 1, 2, 10, 19, 24})) {
+            // Every container opens with its item counts and window rectangle,
+            // the mail kinds of folder (25-28) as much as the others.
+            if (In(sub, {0, 1, 2, 10, 19, 24, 25, 26, 27, 28})) {
                 S16(r, {8, 10, 12, 14, 16, 18, 24});
             } else if (In(sub, {3, 4, 5, 12, 16, 17, 22, 29, 31, 32})) {
                 S16(r, {8, 10, 16, 18, 20, 22, 24});
@@ -398,7 +400,7 @@ void QVConvertReply(void* record, int code) {
             S32(r, {38});
             // The object type is the byte at 10; the byte after it is the sub type.
             int kind = r[10];
-            if (In(kind, {0, 1, 2, 10, 19, 24})) {
+            if (In(kind, {0, 1, 2, 10, 19, 24, 25, 26, 27, 28})) {
                 S16(r, {16, 18, 20, 22, 24, 26, 32});
             } else if (In(kind, {3, 4, 5, 12, 16, 17, 22, 29, 31, 32})) {
                 S16(r, {16, 18, 24, 26, 28, 30, 32});

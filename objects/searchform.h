@@ -1,4 +1,5 @@
-// The search form (form 8000): Escape closes its window.
+// The search form (form 8000): Escape closes its window without searching
+// for what was being typed.
 #pragma once
 
 #include "objects/envelope.h"

@@ -37,7 +37,8 @@ public:
     bool UnCheckCmd(int32_t command) override;
     void GetMenuLabel(int32_t command, StringPtr label, int16_t max) override;
     // Relabels the command's item of the pop-up menu (a command whose label
-    // has variants names the one that applies).
+    // has variants names the one that applies); a command the menu lacks
+    // becomes an item with that label.
     void SetMenuLabel(int32_t command, ConstStringPtr label) override;
     void TurnOffAll() override {}
     // Shows the menu at a screen point owned by the frame window: the chosen

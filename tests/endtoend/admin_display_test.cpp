@@ -168,10 +168,9 @@ TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
     SettleUnderPointer();
     Xdo("click 3");
     EXPECT_TRUE(WaitMenus(1)) << "no menu came";
-    // History is the pop-up's ninth item (after the list's Size submenu,
-    // Select All, Open, Properties, Copy, Add to Bookmarks, Print and
-    // Summarize Selected).
-    Xdo("key Down Down Down Down Down Down Down Down Down Return");
+    // History is the pop-up's sixth item (after Open, Properties, Copy,
+    // Print and Summarize Selected).
+    Xdo("key Down Down Down Down Down Down Return");
     ASSERT_TRUE(peer.WaitFor("[1] history obj=51 sub=1")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] history obj=52 sent 2 record(s)")) << peer.Text();
     const std::string history = FindWindow("History: .*");

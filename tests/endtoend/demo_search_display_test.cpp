@@ -17,6 +17,7 @@
 #include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/endtoend/window_picture.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -56,10 +57,27 @@ TEST(DisplayDemoSearch, FindInAFolderListsTheRowsWithTheWordsAndAResultOpens) {
     ASSERT_FALSE(folder.empty());
     Settle(folder);
 
-    // Edit > Find: the form comes from the server as form 8000.
+    // Edit > Find: the form comes from the server as form 8000. Words typed
+    // and Escape: the words are given up with the form; no search runs for
+    // them and no list of results opens.
     ASSERT_TRUE(ChooseByKeys(GeometryOf(folder), 'e', "Down Down Return"));
     ASSERT_TRUE(peer.WaitFor("search form obj=")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("fetch kind=")) << peer.Text();
+    const std::string given = FindWindow("Find");
+    ASSERT_FALSE(given.empty()) << peer.Text();
+    Settle(given);
+    Xdo("windowfocus --sync " + given);
+    Xdo("type --delay 60 review");
+    Settle(given);
+    Xdo("key Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Find"); }, 10000));
+    Pause(kNothingMoreMs);
+    EXPECT_EQ(peer.Text().find("words=\"review\""), std::string::npos) << peer.Text();
+    EXPECT_EQ(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Search Results' 2>/dev/null"), "");
+
+    // Find again, and the words this time run a search.
+    ASSERT_TRUE(ChooseByKeys(GeometryOf(folder), 'e', "Down Down Return"));
+    ASSERT_TRUE(WaitUntil([&] { return Count(peer.Text(), "search form obj=") == 2; }, 15000)) << peer.Text();
     const std::string form = FindWindow("Find");
     ASSERT_FALSE(form.empty()) << peer.Text();
     Settle(form);
@@ -96,6 +114,7 @@ TEST(DisplayDemoSearch, FindInAFolderListsTheRowsWithTheWordsAndAResultOpens) {
     Xdo("key Escape");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Find"); }, 10000));
     EXPECT_EQ(ShownDialog(), "");
+
     EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
 }

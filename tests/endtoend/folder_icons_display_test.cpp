@@ -179,15 +179,70 @@ TEST(DisplayFolderIcons, TheDesktopDrawsEachKindsIconTheWholeKindAndAnIconViewTh
     // Row i of the server's order stands at (20 + 100 (i mod 5), 10 + 80
     // (i div 5)) of the list; its icon's anchor lies (16, 29) from there, the
     // list's top left corner (12, 42) from the window's.
-    auto anchor = [&](const std::string& name, int* x, int* y) {
-        const int i = static_cast<int>(std::find(rows.begin(), rows.end(), name) - rows.begin());
-        *x = d.x + 12 + 36 + 100 * (i % 5);
-        *y = d.y + 42 + 39 + 80 * (i / 5);
+    // The icons stand on a grid in the order the list showed the rows (by
+    // name), as many to a line as the window holds: the first line of icons
+    // is found on the screen (its 32-pixel icons, not its red unread flags),
+    // and the grid's cells from it.
+    auto ink = [](int r, int g, int b) { return !White(r, g, b) && !Red(r, g, b); };
+    const int left = d.x + 4, right = d.x + d.w - 20, top = d.y + 42;
+    int iconTop = -1;
+    for (int y = top; y < top + 120 && iconTop < 0; ++y)
+        if (screen.Count(left, y, right, y + 1, ink) >= 8) iconTop = y;
+    ASSERT_GT(iconTop, 0) << "no icons drawn";
+    std::vector<int> centres;
+    for (int x = left, run = 0; x <= right; ++x) {
+        const bool inked = x < right && screen.Count(x, iconTop + 8, x + 1, iconTop + 24, ink) > 0;
+        if (inked) {
+            ++run;
+        } else {
+            if (run >= 16) centres.push_back(x - run + run / 2);
+            run = 0;
+        }
+    }
+    ASSERT_GE(centres.size(), 2u) << "fewer than two icons on the first line";
+    const int columns = static_cast<int>(centres.size());
+    // The lines of icons, measured at their icons' lower edges (where every
+    // kind's picture ends): the first line's, and the next line's below its
+    // titles.
+    auto inkedAt = [&](int y) { return screen.Count(centres[0] - 8, y, centres[0] + 8, y + 1, ink) > 0; };
+    auto bottomFrom = [&](int y) {
+        while (y < iconTop + 400 && inkedAt(y)) ++y;
+        return y;
     };
+    const int firstBottom = bottomFrom(iconTop + 8);
+    int nextTop = -1;
+    for (int y = firstBottom + 16; y < firstBottom + 200 && nextTop < 0; ++y)
+        if (screen.Count(centres[0] - 8, y, centres[0] + 8, y + 1, ink) >= 4) nextTop = y;
+    ASSERT_GT(nextTop, 0) << "no second line of icons";
+    const int cellH = bottomFrom(nextTop + 8) - firstBottom;
+    auto anchor = [&](const std::string& name, int* x, int* y) {
+        const int i = listRow(name);
+        *x = centres[static_cast<size_t>(i % columns)];
+        *y = firstBottom + cellH * (i / columns);
+    };
+    // Each icon's picture, from its first inked pixels: a measuring error of
+    // a pixel or two does not make one kind's icons differ.
     ExpectIconsByKind([&](const std::string& row) {
         int x, y;
         anchor(row, &x, &y);
-        return screen.Area(x - 16, y - 32, x + 16, y);
+        // From the first inked line down to the blank line above the title.
+        auto blank = [&](int py) { return screen.Count(x - 20, py, x + 20, py + 1, ink) == 0; };
+        int top = y - 44;
+        while (top < y && blank(top)) ++top;
+        int bottom = top;
+        while (bottom < y + 8 && !blank(bottom)) ++bottom;
+        int l = x + 20, t = bottom, r = x - 20, b = top;
+        for (int py = top; py < bottom; ++py)
+            for (int px = x - 20; px < x + 20; ++px) {
+                int cr, cg, cb;
+                screen.At(px, py, &cr, &cg, &cb);
+                if (!ink(cr, cg, cb)) continue;
+                l = std::min(l, px);
+                t = std::min(t, py);
+                r = std::max(r, px + 1);
+                b = std::max(b, py + 1);
+            }
+        return l < r ? screen.Area(l, t, r, b) : std::string("255,255,255;");
     });
     // A 32-pixel icon: its picture reaches beyond the 16 pixels of a small
     // icon around the anchor.
@@ -199,11 +254,11 @@ TEST(DisplayFolderIcons, TheDesktopDrawsEachKindsIconTheWholeKindAndAnIconViewTh
         EXPECT_GT(outside, 100) << row << " is not drawn as a large icon";
     }
     // Neighbouring labels leave blank room between them.
-    for (size_t i = 0; i + 1 < rows.size(); ++i) {
-        if (i % 5 == 4) continue;
+    for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+        if (static_cast<int>(i) % columns == columns - 1) continue;
         int x1, y1, x2, y2;
-        anchor(rows[i], &x1, &y1);
-        anchor(rows[i + 1], &x2, &y2);
+        anchor(sorted[i], &x1, &y1);
+        anchor(sorted[i + 1], &x2, &y2);
         bool gap = false;
         for (int x = x1 + 1; x < x2 && !gap; ++x) gap = screen.Count(x, y1 + 1, x + 1, y1 + 14, White) == 13;
         EXPECT_TRUE(gap) << "the labels of " << rows[i] << " and " << rows[i + 1] << " run together";

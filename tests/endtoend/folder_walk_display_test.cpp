@@ -17,6 +17,12 @@
 // program's log ("Cmd Msg N") tells which command each was; Close, Disconnect
 // and Exit are found in the bar's File menu, and a Close chosen elsewhere by
 // count opens the window walked again.
+//
+// What each command brings is checked against a table per kind of window
+// (command -> the window it opens, by the beginning of its title, or the box
+// it asks): for the commands of the folder windows that open windows or
+// change rows, every one listed must be chosen in its walk and bring what the
+// table says.
 
 #include <gtest/gtest.h>
 
@@ -1162,6 +1168,7 @@ protected:
     void AfterChoice(const std::string& where, long command, const std::string& window = {}) {
         Settle();
         CheckAnswers(where);
+        ExpectOutcome(where, command);
         if (command == kCmdSelectAll && !window.empty()) {
             // Every row selected would make each later command act on all
             // of them (300 bookmarks, 300 windows): Home selects the first
@@ -1199,6 +1206,94 @@ protected:
         }
         CloseOthers(held_, where);
         CheckAnswers(where);
+    }
+
+    // What a command brings: the titles of the windows that came since it
+    // was chosen, and the captions of the boxes it asked for ("box " before
+    // each).
+    std::vector<std::string> Came() {
+        std::vector<std::string> came;
+        for (const std::string& w : VisibleWindows())
+            if (!std::binary_search(held_.begin(), held_.end(), w) && NameOf(w) != "Pop-up menu") came.push_back(NameOf(w));
+        const std::vector<std::string> captions = BoxCaptions();
+        for (size_t i = boxesAnswered_; i < captions.size(); ++i) came.push_back("box " + captions[i]);
+        return came;
+    }
+
+    // The command's outcome, against the table of the kind of window it was
+    // chosen in: the window or box it must bring is there (a window may come
+    // a while after the rest came to rest).
+    void ExpectOutcome(const std::string& where, long command) {
+        const Outcome* want = nullptr;
+        for (const KindOutcomes& k : kOutcomes)
+            if (where.rfind(std::string(k.kind) + " ", 0) == 0)
+                for (const Outcome& o : k.outcomes)
+                    if (o.command == command) want = &o;
+        std::vector<std::string> came = Came();
+        auto shown = [&] {
+            for (const std::string& c : came)
+                if (want && c.rfind(want->shows, 0) == 0) return true;
+            return false;
+        };
+        if (want && !shown()) WaitUntil([&] {
+            came = Came();
+            return shown();
+        }, 10000);
+        std::string list;
+        for (const std::string& c : came) list += " \"" + c + "\"";
+        std::printf("outcome %s %ld:%s\n", where.c_str(), command, list.c_str());
+        if (want) {
+            EXPECT_TRUE(shown()) << where << ": command " << command << " brought no \"" << want->shows
+                                 << "\"; it brought" << list;
+            for (const KindOutcomes& k : kOutcomes)
+                if (where.rfind(std::string(k.kind) + " ", 0) == 0)
+                    outcomesSeen_.insert(std::string(k.kind) + " " + std::to_string(command));
+        }
+    }
+
+    // What the commands of each kind of folder window bring: a window
+    // titled so (the beginning of its title), or a box ("box " and its
+    // caption). The commands that open windows or change rows are listed;
+    // the others are walked for their answers alone.
+    struct Outcome {
+        long command;
+        const char* shows;
+    };
+    struct KindOutcomes {
+        const char* kind;  // as the walk names the window
+        std::vector<Outcome> outcomes;
+    };
+    static inline const KindOutcomes kOutcomes[] = {
+        {"Desktop",
+         {{2, "New Message"}, {9, "Print"}, {128, "New Document"}, {140, "New Folder"}, {714, "New Presentation"},
+          {143, "Properties of "}, {144, "Delete Selected"}, {161, "Download Folder"}, {391, "Download Folder"},
+          {162, "Directory"}, {174, "Who's Online"}, {191, "Connections List"}, {200, "List Directory"},
+          {202, "User"}, {205, "Give Alias"}, {212, "Session Monitor: "}, {221, "Gateway Route"},
+          {222, "Remote Name"}, {276, "URL Information"}, {397, "URL Information"}, {338, "Address Book"},
+          {376, "Meeting"}, {358, "To Do"}, {375, "Voice Greeting"}}},
+        {"Announcements",
+         {{2, "New Message"}, {9, "Print"}, {143, "Properties of "}, {144, "Delete Selected"}, {145, "Find"},
+          {153, "Re: "}, {156, "Re: "}, {157, "Re: "}, {158, "Re: "}, {351, "Re: "}, {163, "History: "},
+          {199, "Summary of Announcements"}, {161, "Save File"}, {391, "Save File"}, {276, "URL Information"},
+          {397, "URL Information"}, {338, "Address Book"}, {376, "Meeting"}, {358, "To Do"},
+          {375, "Voice Greeting"}}},
+        {"Mailbox",
+         {{2, "New Message"}, {9, "Print"}, {143, "Properties of "}, {144, "Delete Selected"}, {145, "Find"},
+          {153, "Re: "}, {156, "Re: "}, {157, "Re: "}, {158, "Re: "}, {351, "Re: "}, {163, "History: "},
+          {199, "Summary of Mailbox"}, {161, "Save File"}, {391, "Save File"}, {276, "URL Information"},
+          {397, "URL Information"}, {338, "Address Book"}, {376, "Meeting"}, {358, "To Do"},
+          {375, "Voice Greeting"}}},
+    };
+
+    // Every command the table lists for the kind of window walked was
+    // chosen, and brought what it must.
+    void ExpectOutcomesSeen(const std::string& kind) {
+        for (const KindOutcomes& k : kOutcomes) {
+            if (kind != k.kind) continue;
+            for (const Outcome& o : k.outcomes)
+                EXPECT_TRUE(outcomesSeen_.count(kind + " " + std::to_string(o.command)))
+                    << kind << ": command " << o.command << " (\"" << o.shows << "\") was never chosen";
+        }
     }
 
     // The commands that open a kind of folder window the rows of the
@@ -1338,6 +1433,7 @@ protected:
         reopen_ = std::move(outer);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         EXPECT_FALSE(chosen.empty()) << name;
+        ExpectOutcomesSeen(name);
         // Close by its key (Ctrl+F4, the program's own accelerator); else by
         // its close box.
         long closed = 0;
@@ -1385,6 +1481,7 @@ protected:
         const std::vector<Choice> chosen = WalkWindow("Desktop", &desktop_, 120, kListFirstRowY, text_.BarKeys(), &later);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         for (const std::string& b : boxes_) std::printf("box: %s\n", b.c_str());
+        ExpectOutcomesSeen("Desktop");
         // Disconnect, then Exit: the program ends by itself, cleanly.
         ASSERT_TRUE(later.count(kCmdDisconnect)) << "no Disconnect on the desktop's File menu";
         ASSERT_TRUE(later.count(kCmdExit)) << "no Exit on the desktop's File menu";
@@ -1424,6 +1521,8 @@ protected:
     // Whether a window that a command opens (kOpensAWindow) is walked too,
     // or only closed again.
     bool walkOpened_ = true;
+    // The window kinds and commands whose outcome was checked.
+    std::set<std::string> outcomesSeen_;
     std::set<std::string> walked_;
     // Opens the window being walked again (none for the desktop and the
     // windows a command opens).

@@ -160,13 +160,13 @@ std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& pee
     return desktop;
 }
 
-// Picks the seventh item (the download of a file or folder, after the list's
-// Size submenu; `downs` other than 7 for a row whose menu has more items
-// before it) of the pop-up menu of the desktop's first row (`top`: the
+// Picks the fourth item (the download of a file or folder, after Open,
+// Properties and Copy; `downs` other than 4 for a row whose menu has more
+// items before it) of the pop-up menu of the desktop's first row (`top`: the
 // desktop's geometry) until `arrived` answers a window.
 // On a loaded machine the pop-up can come after the keys meant for it: it is
 // dismissed and asked for again. The window, or empty.
-std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived, int downs = 7) {
+std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived, int downs = 4) {
     Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
     SettleUnderPointer();
     std::string window;
@@ -201,7 +201,7 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
-    // The row's pop-up menu: its sixth item is the download (after Copy;
+    // The row's pop-up menu: its fourth item is the download (after Copy;
     // labelled as on a message's menu, "Save Attachment..."). The folder
     // browser asks where the tree goes.
     const auto browser = [] { return FindWindow("Browse for Folder"); };
@@ -277,7 +277,7 @@ TEST(DisplayTransfer, DownloadingOneFileAsksWhereToSaveIt) {
     const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
-    // The row's pop-up menu, its sixth item (as for a folder); the save
+    // The row's pop-up menu, its fourth item (as for a folder); the save
     // dialog asks where the file goes.
     const std::string box = DownloadFirstRow(top, [] { return FindWindow("Save File"); });
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();

@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -79,6 +80,36 @@ TEST(DisplayWindowMenu, DirectoryAndWhosOnlineOpenTheirLists) {
     EXPECT_EQ(peer.Stop(), 0);
     // Both lists and both rows shared one fetch.
     EXPECT_EQ(Count(peer.Text(), "type=cicn id=9201"), 1u) << peer.Text();
+}
+
+// A server that keeps what its clients store (--state) and has served
+// before: the demo user's earlier session ended, and Ann's was left open by a
+// server that stopped. Who's Online... lists who is logged in now: the demo
+// user, not Ann.
+TEST(DisplayWindowMenu, WhosOnlineListsTheUserLoggedInOnAServerThatRanBefore) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string state = NewFolder("state") + "/state";
+    std::ofstream(state) << "online\tdemo\t111\noffline\tdemo\t111\nonline\tann\t222\n";
+    ShownDesktop shown;
+    shown.peer.KeepState(state);
+    why = shown.Start("server version=5910 number=1 live=1\n"
+                      "user name=demo password=Secret first=Demo last=User\n"
+                      "user name=ann password=apple first=Ann last=Lee\n"
+                      "row type=2 name=Projects\n"
+                      "person name=\"Ann Lee\" class=1\n"
+                      "person name=\"Demo User\" class=1\n");
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& g = shown.geometry;
+    Xdo("windowfocus --sync " + shown.window);
+    Xdo("mousemove " + Pt(g.x + kWindowX, g.y + kWindowY) + " click 1");
+    ASSERT_TRUE(WaitMenus()) << "the Window menu did not open";
+    Xdo("mousemove " + Pt(g.x + kItemX, g.y + kOnlineY) + " click 1");
+    EXPECT_TRUE(shown.peer.WaitFor("online list=")) << shown.peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Who.s Online").empty(); })) << shown.peer.Text();
+    EXPECT_NE(shown.peer.Text().find(" matches=1\n"), std::string::npos) << shown.peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // search record (request 41), rows of the new list object, marked rows kept
 // across searches, deletions (request 65) sent last row first after one
 // question, and a deletion the server refuses leaving the list as it was.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "client/mldatasource.h"
 #include "client/protocol_shapes.h"
 #include "folders/diradmin.h"
+#include "foundation/menubar.h"
 #include "tests/folders/admin_fixture.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
@@ -179,6 +181,39 @@ TEST_F(DirAdminTest, DeletingNothingAfterCancelSendsNothing) {
     Settle();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Ann Lee (ann)"}));
     EXPECT_EQ(CountLines("take 65"), 0);
+}
+
+// What the menus offer for a selected entry, every command of it carried
+// out by the list: Open on the menu bar; Change User, Open Desktop and
+// Delete in the pop-up menu. Nothing the list does not carry out (Résumé).
+class OfferedCommands : public CMenuBar {
+public:
+    bool EnableCmd(int32_t command) override {
+        if (command != 0) enabled.push_back(command);
+        return true;
+    }
+    std::vector<int32_t> enabled;
+};
+
+TEST_F(DirAdminTest, TheMenusOfferForAnEntryWhatTheListCarriesOut) {
+    std::string script = "take 41\n" + SearchReply(61) + Entry(61, 0, 1001, "ann", "Ann", "Lee") + End(61);
+    ASSERT_NO_FATAL_FAILURE(Start(0x80, script));
+    ASSERT_TRUE(ListUsers(conn));
+    EXPECT_EQ(List()->DoCommand(kCmdSearch), 1);
+    ASSERT_TRUE(Drive([&] { return List()->GetTable()->GetRows() == 1; })) << peer.TranscriptText();
+    Select({0});
+    CMenuBar* real = gMenuBar;
+    OfferedCommands bar, popup;
+    gMenuBar = &bar;
+    List()->GetTable()->UpdateMenus();
+    gMenuBar = &popup;
+    List()->GetTable()->DoCommand(268);
+    gMenuBar = real;
+    auto has = [](const std::vector<int32_t>& v, int32_t c) { return std::find(v.begin(), v.end(), c) != v.end(); };
+    EXPECT_TRUE(has(bar.enabled, kCmdOpenEntry));
+    EXPECT_FALSE(has(bar.enabled, 150));
+    for (int32_t c : {kCmdEditUser, kCmdOpenUserDesktop, kCmdDeleteEntry}) EXPECT_TRUE(has(popup.enabled, c)) << c;
+    EXPECT_FALSE(has(popup.enabled, 150));
 }
 
 // New users, gateway routes and remote names: each command sends one 50-byte

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "folders/collayout.h"
 #include "folders/itemcallback.h"
@@ -226,7 +227,8 @@ TEST(FolderRows, IconGeometryInBothIconModes) {
         {kModeIcons, 14, {95, 79, 137, 95}},
         {kModeIcons, 9, {132, 43, 148, 59}},
         {kModeSmallIcons, 5, {116, 71, 132, 87}},
-        {kModeSmallIcons, 14, {135, 71, 177, 87}},
+        // A small icon's title starts right of its unread flag.
+        {kModeSmallIcons, 14, {147, 71, 189, 87}},
         {kModeSmallIcons, 9, {133, 67, 145, 79}},
         {kModeIcons, -4, {116, 79, 116, 79}},
     };
@@ -237,6 +239,15 @@ TEST(FolderRows, IconGeometryInBothIconModes) {
         EXPECT_EQ(r.right, c.want.right) << c.mode << " " << c.component;
         EXPECT_EQ(r.bottom, c.want.bottom) << c.mode << " " << c.component;
     }
+    // Nowhere does the unread flag cover a letter of the title.
+    for (int16_t mode : {kModeSmallIcons, kModeIcons}) {
+        RECT flag, title;
+        ASSERT_TRUE(IconCellBounds(mode, g, 16, 9, &flag));
+        ASSERT_TRUE(IconCellBounds(mode, g, 16, 14, &title));
+        EXPECT_TRUE(flag.right <= title.left || title.right <= flag.left || flag.bottom <= title.top ||
+                    title.bottom <= flag.top)
+            << mode;
+    }
     // The attachment flag is not shown, list mode has no geometry.
     EXPECT_FALSE(IconCellBounds(kModeIcons, g, 16, 10, &r));
     EXPECT_FALSE(IconCellBounds(kModeList, g, 16, 5, &r));
@@ -245,6 +256,40 @@ TEST(FolderRows, IconGeometryInBothIconModes) {
     EXPECT_EQ(r.top, 43);
     EXPECT_EQ(r.right, 148);
     EXPECT_EQ(r.bottom, 95);
+}
+
+// The icon modes' grid: rows laid out in the order shown, cells wide enough
+// for the widest title, so that neighbouring titles never meet; as many to a
+// line as the pane holds.
+TEST(FolderRows, TheIconGridKeepsTitlesApartInTheOrderShown) {
+    for (int16_t mode : {kModeSmallIcons, kModeIcons}) {
+        const tIconGrid grid = IconGrid(mode, 150, 32, 32, 16, 600);
+        ASSERT_GE(grid.columns, 1) << mode;
+        EXPECT_LE(grid.columns * grid.cellW, 600) << mode;
+        std::vector<RECT> titles;
+        for (long i = 0; i < 2 * grid.columns; ++i) {
+            tRowGeometry g;
+            g.iconW = g.iconH = mode == kModeIcons ? 32 : 16;
+            g.titleWidth = 150;
+            IconGridPlace(mode, grid, i, g.iconH, &g);
+            RECT t, icon;
+            ASSERT_TRUE(IconCellBounds(mode, g, 16, 14, &t));
+            ASSERT_TRUE(IconCellBounds(mode, g, 16, 5, &icon));
+            EXPECT_GE(icon.left, 0) << mode << " " << i;
+            EXPECT_GE(icon.top, 0) << mode << " " << i;
+            titles.push_back(t);
+        }
+        // Left to right, then the next line below.
+        EXPECT_LT(titles[0].left, titles[1].left) << mode;
+        EXPECT_GT(titles[static_cast<size_t>(grid.columns)].top, titles[0].top) << mode;
+        for (size_t a = 0; a < titles.size(); ++a)
+            for (size_t b = a + 1; b < titles.size(); ++b) {
+                const RECT& p = titles[a];
+                const RECT& q = titles[b];
+                EXPECT_TRUE(p.right <= q.left || q.right <= p.left || p.bottom <= q.top || q.bottom <= p.top)
+                    << mode << ": titles " << a << " and " << b << " meet";
+            }
+    }
 }
 
 TEST(FolderRows, SubjectPrefixesFromTheClassificationBits) {

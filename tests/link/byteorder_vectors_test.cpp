@@ -158,7 +158,7 @@ std::string ReplyFields(int code, int sub, int version) {
         case 5: return "0/2 2/4 6/4 10/4";
         case 7: case 60: case 62: {
             std::string base = "0/2 4/2 6/2 30/4 34/2 ";
-            if (InList(sub, {0, 1, 2, 10, 19, 24})) return base + "8/2 10/2 12/2 14/2 16/2 18/2 24/2";
+            if (InList(sub, {0, 1, 2, 10, 19, 24, 25, 26, 27, 28})) return base + "8/2 10/2 12/2 14/2 16/2 18/2 24/2";
             if (InList(sub, {3, 4, 5, 12, 16, 17, 22, 29, 31, 32})) return base + "8/2 10/2 12/4 16/2 18/2 20/2 22/2 24/2";
             if (sub == 11) return base + "10/2 12/2 14/4 18/2";
             if (sub == 13) return base + "8/2";
@@ -199,7 +199,7 @@ std::string ReplyFields(int code, int sub, int version) {
         case 54: return "0/2 2/2 30/4 36/2 38/2 40/2 42/2 98/2";
         case 63: case 68: {
             std::string base = "0/2 2/2 4/2 6/2 8/2 12/2 14/2 38/4 42/2 ";
-            if (InList(sub, {0, 1, 2, 10, 19, 24})) return base + "16/2 18/2 20/2 22/2 24/2 26/2 32/2";
+            if (InList(sub, {0, 1, 2, 10, 19, 24, 25, 26, 27, 28})) return base + "16/2 18/2 20/2 22/2 24/2 26/2 32/2";
             if (InList(sub, {3, 4, 5, 12, 16, 17, 22, 29, 31, 32})) return base + "16/2 18/2 20/4 24/2 26/2 28/2 30/2 32/2";
             if (sub == 11) return base + "18/2 20/2 22/4 26/2";
             if (sub == 13) return base + "16/2";

@@ -3029,6 +3029,25 @@ TEST_F(CommandWalkTest, AMessageBeingWrittenOffersOnlyCommandsItHandlesAndTheMen
     Walk();
 }
 
+// The directory list offers for a selected name what it carries out, from
+// the one table its dispatch reads: Résumé on the menu bar, Create Mail To in
+// the pop-up menu, Select in a picking list; no logoff of users there.
+TEST_F(DirListPickTest, WhatTheDirectoryListOffersForANameItCarriesOut) {
+    OpenList(1, "logoff\n");
+    list->GetTable()->SetCurrentItem(1, 1, 1, 1);
+    const std::set<int32_t> bar = Recorded([&] { list->GetTable()->UpdateMenus(); });
+    const std::set<int32_t> popup = Recorded([&] { list->GetTable()->DoCommand(268); });
+    EXPECT_TRUE(bar.count(folders::kCmdDirListResume)) << "no Résumé on the menu bar";
+    EXPECT_TRUE(popup.count(folders::kCmdDirListMailTo));
+    // The picking list's Select, on the menu bar: carried out by the list.
+    EXPECT_TRUE(bar.count(folders::kCmdDirListSelect));
+    // No logoff of users from a picking list.
+    EXPECT_FALSE(bar.count(folders::kCmdDirListLogoff) || popup.count(folders::kCmdDirListLogoff));
+    EXPECT_NE(list->DoCommand(folders::kCmdDirListResume), 0);
+    delete message;
+    message = nullptr;
+}
+
 }  // namespace
 
 // Message windows under a toolbar application, as the program's, which shows

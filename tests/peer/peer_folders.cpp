@@ -95,6 +95,8 @@ bool SendEnd(Peer* peer, int16_t id) {
 
 int16_t TypeIcon(int type) { return folders::ObjTypeToIcon(type); }
 
+int16_t GeneratedRowSizeK(int row) { return static_cast<int16_t>(1 + (row * 37) % 200); }
+
 namespace {
 
 // Row r of a generated folder: messages with subjects, every third unread,
@@ -113,7 +115,7 @@ ListEntry RowEntry(const WorldFolders& world, int r, int rows, int folderType) {
     // grid draws each title over its neighbours'.
     e.h = static_cast<int16_t>(20 + (r % 4) * 130);
     e.v = static_cast<int16_t>(10 + (r / 4) * 70);
-    e.sizeWord = static_cast<int16_t>(1 + (r * 37) % 200);
+    e.sizeWord = GeneratedRowSizeK(r);
     if (world.typeIcons) e.icon = TypeIcon(e.type);
     return e;
 }

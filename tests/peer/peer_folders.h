@@ -150,6 +150,8 @@ int16_t TypeIcon(int type);
 
 // The date of generated row `row` of a folder of `rows` rows.
 uint32_t GeneratedRowDate(const WorldFolders& world, int row, int rows);
+// The size, in K, that generated row `row` of a folder lists.
+int16_t GeneratedRowSizeK(int row);
 
 // The world's folder of that name, or null.
 WorldFolder* FindFolder(WorldFolders* world, const std::string& name);

@@ -179,7 +179,11 @@ bool MessageServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
     if (cmd == 11 && p.size() >= 6 && Be16(&p[2]) == 1 && folders_.count(obj)) {
         // A message row deleted from its folder (or from its own window).
         out_->Log("row-delete obj=%d row=%d", obj, static_cast<int16_t>(Be16(&p[4])));
-        const uint8_t ok[10] = {};
+        // The answer names the folder and the row it deleted, so that the
+        // client marks that row deleted.
+        uint8_t ok[10] = {};
+        PutBe16(ok + 2, static_cast<uint16_t>(obj));
+        PutBe16(ok + 4, Be16(&p[4]));
         peer_->Xmit(11 | kReplyBit, ok, sizeof ok);
         return true;
     }

@@ -127,6 +127,17 @@ long long WorldStore::Length() const {
     return !path_.empty() && stat(path_.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
+std::vector<std::pair<std::string, std::string>> OpenSessions(const std::vector<std::vector<std::string>>& records) {
+    std::vector<std::pair<std::string, std::string>> open;
+    for (const std::vector<std::string>& r : records) {
+        if (r.size() < 3 || (r[0] != "online" && r[0] != "offline")) continue;
+        std::pair<std::string, std::string> session{Lower(r[1]), r[2]};
+        std::erase(open, session);
+        if (r[0] == "online") open.push_back(std::move(session));
+    }
+    return open;
+}
+
 unsigned long long Now1904() { return static_cast<unsigned long long>(std::time(nullptr)) + kSecondsTo1970; }
 
 std::string EnvelopeDate(unsigned long long seconds1904) {

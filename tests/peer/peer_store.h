@@ -66,6 +66,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace peer {
@@ -117,6 +118,12 @@ void AddCreatedRow(World* world, int type, int subType, const std::string& name)
 // the folder's own; false when the world has no such folder.
 bool AddCreatedRowIn(World* world, const std::string& folder, int type, int subType, const std::string& name,
                      int form = 0, int value = 0);
+
+// The sessions the records leave open, as (user, session) pairs: an "online"
+// record opens the session its process names, the "offline" record of the
+// same user and process closes it. A session closed twice stays closed, so
+// the sessions a stopped server left open may be closed again at any start.
+std::vector<std::pair<std::string, std::string>> OpenSessions(const std::vector<std::vector<std::string>>& records);
 
 // "Tue, 15 Dec 2026 09:30" for a time in seconds since 1904.
 std::string EnvelopeDate(unsigned long long seconds1904);

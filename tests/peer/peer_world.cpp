@@ -911,7 +911,11 @@ private:
         if (r.message) {
             page.body += "\\nIn: " + r.folder + "\\nFrom: " + r.m.from;
             if (r.date) page.body += "\\nDate: " + EnvelopeDate(r.date);
-            page.body += "\\nSize: " + std::to_string(MessageBodyBytes(r.m).size()) + " bytes";
+            // The size the row lists, as the folder window shows it.
+            if (r.row >= 0)
+                page.body += "\\nSize: " + std::to_string(GeneratedRowSizeK(r.row)) + "K";
+            else
+                page.body += "\\nSize: " + std::to_string(MessageBodyBytes(r.m).size()) + " bytes";
         } else if (const WorldFolder* f = FindFolder(&world_.folders, r.name)) {
             int rows = 0;
             for (int i = 0; i < f->rows; ++i) rows += MessageRow(f->name, i).found ? 1 : 0;
@@ -1354,10 +1358,9 @@ private:
     bool Online(const WorldPerson& person) const {
         const WorldUser* u = UserNamed(person.name);
         if (!u) return false;
-        int sessions = 0;
-        for (const std::vector<std::string>& r : store_.Read())
-            if (r.size() >= 2 && Lower(r[1]) == Lower(u->name)) sessions += r[0] == "online" ? 1 : r[0] == "offline" ? -1 : 0;
-        return sessions > 0;
+        for (const auto& session : OpenSessions(store_.Read()))
+            if (session.first == Lower(u->name)) return true;
+        return false;
     }
 
     // Between requests: new mail for this user raises the client's notice.
@@ -1890,8 +1893,7 @@ int RunWorld(const std::string& worldPath, const std::string& transcriptPath, in
         if (FILE* fresh = std::fopen(store.Path().c_str(), "w")) std::fclose(fresh);
     } else {
         // Sessions a server that stopped left open are over.
-        for (const std::vector<std::string>& r : store.Read())
-            if (r.size() >= 3 && r[0] == "online") store.Append({"offline", r[1], r[2]});
+        for (const auto& [user, session] : OpenSessions(store.Read())) store.Append({"offline", user, session});
     }
     int bound = 0;
     int listener = Listen(port, &bound);
