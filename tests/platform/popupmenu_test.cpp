@@ -352,6 +352,22 @@ TEST_F(PopupMenuTest, AnItemWithASubMenuOpensItAndItsCommandsCanBeChosen) {
              click(r, POINT{5, 5});
          },
          0},
+        {"underlined letters: N opens New, E chooses Event",
+         [&](QvModalRun& r, HWND first) {
+             key(r, 'N');
+             ASSERT_NE(r.window, first) << "N opened no sub-menu";
+             EXPECT_FALSE(r.ended);
+             key(r, 'E');
+         },
+         403},
+        {"a letter no enabled item underlines chooses nothing",
+         [&](QvModalRun& r, HWND) {
+             key(r, 'T');  // Two is greyed, Three underlines nothing
+             key(r, 'Z');
+             EXPECT_FALSE(r.ended);
+             key(r, 'O');
+         },
+         301},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
