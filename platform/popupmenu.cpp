@@ -15,6 +15,7 @@ namespace {
 struct PopupItem {
     UINT id = 0;
     std::string label;  // without mnemonic marks
+    std::string marked; // as written, '&' before the underlined letter
     std::string keys;   // the shortcut shown right-aligned (after a tab)
     char mnemonic = 0;  // the underlined letter, upper case; 0 for none
     HMENU sub = nullptr;  // the sub-menu an item opens, null for a command
@@ -88,6 +89,7 @@ std::vector<PopupItem> ItemsOf(HMENU menu) {
             std::string text = buf;
             size_t tab = text.find('\t');
             item.label = WithoutMnemonics(text.substr(0, tab));
+            item.marked = text.substr(0, tab);
             item.mnemonic = MnemonicOf(text.substr(0, tab));
             if (tab != std::string::npos) item.keys = text.substr(tab + 1);
             item.checked = (state & MF_CHECKED) != 0;
@@ -193,7 +195,9 @@ void Draw(HDC dc, const Popup& p, int w, int h) {
         int ty = it.top + (it.bottom - it.top - sz.cy) / 2;
         const COLORREF text = GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
         if (it.checked) DrawCheck(dc, it.left, it.top, it.bottom, text);
-        TextOutA(dc, it.left - kPopupBorder + kPopupTextPadX, ty, it.label.c_str(), static_cast<int>(it.label.size()));
+        // The label with its mnemonic letter underlined, as in the menu bar.
+        RECT labelBox{it.left - kPopupBorder + kPopupTextPadX, ty, it.right, it.bottom};
+        DrawTextA(dc, it.marked.c_str(), static_cast<int>(it.marked.size()), &labelBox, DT_SINGLELINE | DT_NOCLIP);
         if (it.sub) {
             // A small triangle pointing right marks an item that opens a sub-menu.
             const COLORREF ink = GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
