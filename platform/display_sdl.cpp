@@ -244,6 +244,45 @@ void GiveBackKeyboard() {
     SDL_SetWindowInputFocus(target->window);
 }
 
+// A press in a window of the program on a desktop without a window manager
+// neither brings the window in front of other programs' windows nor gives it
+// the keyboard: keys typed next would still go to whichever program had them.
+// The pressed window comes forward (with the program's windows in front of it,
+// which stay so), and the program takes the keyboard unless one of its windows
+// has it already (the keys go to the program's focus window either way): the
+// pressed window, or its active window when the pressed one is disabled behind
+// a modal dialog.
+void ComeForwardOnPress(Uint32 windowId) {
+    Display& d = D();
+    HWND hwnd = WindowOfNative(windowId);
+    if (!hwnd) return;
+    auto shownNative = [&](HWND w) -> NativeWindow* {
+        auto it = d.windows.find(w);
+        if (it == d.windows.end() || !it->second.shown || !it->second.wantShown) return nullptr;
+        if (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_POPUP_MENU) return nullptr;
+        return &it->second;
+    };
+    NativeWindow* pressed = shownNative(hwnd);
+    if (!pressed) return;
+    auto at = std::find(d.order.begin(), d.order.end(), hwnd);
+    if (at != d.order.end()) {
+        for (ptrdiff_t i = at - d.order.begin(); i >= 0; --i)
+            if (NativeWindow* nw = shownNative(d.order[static_cast<size_t>(i)])) SDL_RaiseWindow(nw->window);
+    } else {
+        SDL_RaiseWindow(pressed->window);
+    }
+    bool known = false;
+    for (auto& [w, nw] : d.windows) {
+        if (!nw.window || !nw.shown) continue;
+        const QvDesktopKeyboard holder = QvX11KeyboardHolder(nw.window);
+        if (holder == QvDesktopKeyboard::kWindow) return;
+        known = known || holder != QvDesktopKeyboard::kUnknown;
+    }
+    if (!known && SDL_GetKeyboardFocus()) return;
+    NativeWindow* target = IsWindowEnabled(hwnd) ? pressed : shownNative(TopLevelOf(GetActiveWindow()));
+    if (target) SDL_SetWindowInputFocus(target->window);
+}
+
 bool EnsureTexture(NativeWindow& nw, QvSurface* surface) {
     int w = QvSurfaceWidth(surface), h = QvSurfaceHeight(surface);
     if (nw.texture && nw.textureW == w && nw.textureH == h) return true;
@@ -556,6 +595,7 @@ void HandleEvent(const SDL_Event& e) {
             else
                 d.buttons &= ~bit;
             POINT p = ScreenPoint(e.button.windowID, e.button.x, e.button.y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) ComeForwardOnPress(e.button.windowID);
             QvInjectMouse(p.x, p.y, d.buttons);
             break;
         }
