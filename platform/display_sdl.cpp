@@ -94,6 +94,7 @@ struct Display {
     std::vector<HWND> order;  // front to back, as last put on the desktop
     bool orderChanged = false;
     bool giveBackKeyboard = false;  // a window that had the keyboard left the screen
+    std::vector<HWND> toPlace;      // new windows to keep off other programs' windows of their title
     unsigned buttons = 0;
     std::set<int> keysDown;
     double wheelRest = 0;
@@ -281,6 +282,58 @@ void ComeForwardOnPress(Uint32 windowId) {
     if (!known && SDL_GetKeyboardFocus()) return;
     NativeWindow* target = IsWindowEnabled(hwnd) ? pressed : shownNative(TopLevelOf(GetActiveWindow()));
     if (target) SDL_SetWindowInputFocus(target->window);
+}
+
+// A second copy of the program (another user's session) opens its windows
+// where the first one's are: the same desktop window at the same place would
+// hide the other entirely, and a desktop without a window manager places
+// nothing. A new window that would cover another program's window of the same
+// title goes beside it (right of it, below, left or above, the first place on
+// the screen clear of every such window), else a step down and to the right.
+void PlaceAwayFromOthers(HWND hwnd) {
+    Display& d = D();
+    auto it = d.windows.find(hwnd);
+    if (it == d.windows.end() || !it->second.window || it->second.shown || !IsWindowVisible(hwnd)) return;
+    if (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_POPUP_MENU) return;
+    std::vector<unsigned long> ours;
+    for (auto& [w, nw] : d.windows)
+        if (unsigned long id = QvX11WindowOf(nw.window)) ours.push_back(id);
+    const std::vector<QvX11Rect> others = QvX11OthersWindowsTitled(TitleUtf8(hwnd), ours);
+    if (others.empty()) return;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    auto covers = [&](int x, int y) {
+        for (const QvX11Rect& o : others)
+            if (x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h) return true;
+        return false;
+    };
+    if (!covers(r.left, r.top)) return;
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    auto onScreen = [&](int x, int y) { return x >= 0 && y >= 0 && x + w <= sw && y + h <= sh; };
+    constexpr int kGap = 8;
+    POINT to{r.left, r.top};
+    bool found = false;
+    for (const QvX11Rect& o : others) {
+        const POINT beside[] = {{o.x + o.w + kGap, o.y}, {o.x, o.y + o.h + kGap}, {o.x - w - kGap, o.y}, {o.x, o.y - h - kGap}};
+        for (const POINT& p : beside)
+            if (!found && onScreen(p.x, p.y) && !covers(p.x, p.y)) {
+                to = p;
+                found = true;
+            }
+    }
+    constexpr int kStep = 24;
+    for (int k = 1; !found && k < 40; ++k) {
+        POINT p{r.left + k * kStep, r.top + k * kStep};
+        if (!onScreen(p.x, p.y)) break;
+        bool sameCorner = false;
+        for (const QvX11Rect& o : others) sameCorner = sameCorner || (std::abs(o.x - p.x) < kStep && std::abs(o.y - p.y) < kStep);
+        if (!sameCorner) {
+            to = p;
+            found = true;
+        }
+    }
+    if (found) SetWindowPos(hwnd, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool EnsureTexture(NativeWindow& nw, QvSurface* surface) {
@@ -663,6 +716,12 @@ void Pump() {
         if (!d.dropFiles.empty()) DeliverDrop();
         if (d.running) {
             SyncCursor();
+            // Placing moves windows, which may run the program's own code:
+            // done before the walk over the windows.
+            std::vector<HWND> place;
+            place.swap(d.toPlace);
+            for (HWND hwnd : place)
+                if (IsWindow(hwnd)) PlaceAwayFromOthers(hwnd);
             for (auto& [hwnd, nw] : d.windows) FlushWindow(hwnd, nw);
             SyncOrder();
             GiveBackKeyboard();
@@ -681,7 +740,10 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
     switch (change) {
         case QV_WINDOW_SHOWN:
             if (!IsWindowVisible(top)) break;
-            if (!nw) nw = EnsureNative(top);
+            if (!nw) {
+                nw = EnsureNative(top);
+                if (nw) d.toPlace.push_back(top);
+            }
             if (nw) {
                 nw->wantShown = true;
                 // It may have moved while hidden (moves of hidden windows are not reported).
@@ -719,7 +781,10 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
             if (!nw && IsWindowVisible(top)) {
                 // A visible window that had no pixels yet.
                 nw = EnsureNative(top);
-                if (nw) nw->wantShown = true;
+                if (nw) {
+                    nw->wantShown = true;
+                    d.toPlace.push_back(top);
+                }
             }
             if (!nw || !nw->window) break;
             if (QvSurfaceWidth(s) > 0 && QvSurfaceHeight(s) > 0)

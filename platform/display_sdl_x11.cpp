@@ -238,3 +238,34 @@ bool QvX11BoxKeyboard::Finish() {
     }
     return true;
 }
+
+std::vector<QvX11Rect> QvX11OthersWindowsTitled(const std::string& title, const std::vector<unsigned long>& ours) {
+    std::vector<QvX11Rect> out;
+    if (title.empty() || !std::getenv("DISPLAY")) return out;
+    xcb_window_t root = XCB_NONE;
+    xcb_connection_t* c = Connect(&root);
+    if (!c) return out;
+    const xcb_atom_t netName = InternAtom(c, "_NET_WM_NAME");
+    const xcb_atom_t netPid = InternAtom(c, "_NET_WM_PID");
+    const std::set<xcb_window_t> mine(ours.begin(), ours.end());
+    for (xcb_window_t w : TopLevelWindows(c, root)) {
+        if (mine.count(w) || !Viewable(c, w)) continue;
+        if (TextProperty(c, w, netName) != title && TextProperty(c, w, XCB_ATOM_WM_NAME) != title) continue;
+        // Another window of this program (one the caller does not know of) is
+        // none of another program's.
+        if (netPid != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* r = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, netPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool own = r && r->format == 32 && xcb_get_property_value_length(r) >= 4 &&
+                             *static_cast<const uint32_t*>(xcb_get_property_value(r)) ==
+                                 static_cast<uint32_t>(getpid());
+            std::free(r);
+            if (own) continue;
+        }
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (g) out.push_back(QvX11Rect{g->x, g->y, g->width, g->height});
+        std::free(g);
+    }
+    xcb_disconnect(c);
+    return out;
+}

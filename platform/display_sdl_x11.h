@@ -35,6 +35,16 @@ bool QvX11ConnectionLost(SDL_Window* window);
 // not on X): readable when the X server has sent events.
 int QvX11ConnectionFd(SDL_Window* window);
 
+// A window's place on the screen.
+struct QvX11Rect {
+    int x, y, w, h;
+};
+
+// The places of the windows on the screen titled `title` (UTF-8) that belong
+// to other programs: neither among `ours` (the program's own X windows) nor of
+// this process. Empty off X.
+std::vector<QvX11Rect> QvX11OthersWindowsTitled(const std::string& title, const std::vector<unsigned long>& ours);
+
 // Gives a message box that is about to open the keyboard: made before SDL shows
 // the box, it notes the top-level windows already there and then watches, in a
 // short-lived process of its own, for a new one titled `title` (UTF-8) to come

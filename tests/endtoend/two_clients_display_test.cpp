@@ -1,7 +1,8 @@
 // Two copies of the program on one X display without a window manager, one
-// logged in as demo and one as Ann: a press on a window of either brings it
-// forward and gives that program the keyboard, so that what is typed next goes
-// to the window pressed, never to the other program's.
+// logged in as demo and one as Ann: the second one's desktop opens beside the
+// first one's, not over it; a press on a window of either brings it forward
+// and gives that program the keyboard, so that what is typed next goes to the
+// window pressed, never to the other program's.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -84,7 +85,7 @@ struct OneClient {
 // Ctrl+N after a press on one program's window opens a new message in that
 // program: first in Ann's, pressed on a row of her desktop, then in demo's,
 // pressed on its desktop's title bar while Ann's program had the keyboard.
-TEST(DisplayTwoClients, APressGivesThatProgramTheKeyboard) {
+TEST(DisplayTwoClients, DesktopsOpenApartAndAPressGivesThatProgramTheKeyboard) {
     qvtest::DisplaySession display;
     const std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -95,18 +96,12 @@ TEST(DisplayTwoClients, APressGivesThatProgramTheKeyboard) {
     ASSERT_EQ(demo.Start(peer, "demo", "Secret", 1), "");
     ASSERT_EQ(ann.Start(peer, "ann", "apple", 2), "");
 
-    // Ann's desktop goes to the lower right by its title, so that both show.
-    Geometry a = GeometryOf(ann.Window("Desktop"));
-    for (const std::string& step : {"mousemove " + Pt(a.x + 150, a.y + 8) + " mousedown 1",
-                                     "mousemove " + Pt(a.x + 170, a.y + 20), "mousemove " + Pt(600, 400),
-                                     "mousemove " + Pt(760, 560), std::string("mouseup 1")}) {
-        Xdo(step);
-        Pause(200);
-    }
-    Settle(ann.Window("Desktop"));
-    a = GeometryOf(ann.Window("Desktop"));
+    // Each program opens its desktop at the place the server keeps: the
+    // second one goes beside the first instead of over it.
+    const Geometry a = GeometryOf(ann.Window("Desktop"));
     const Geometry d = GeometryOf(demo.Window("Desktop"));
-    ASSERT_GT(a.y, d.y + d.h) << "Ann's desktop did not move: " << a.text;
+    const bool apart = a.x >= d.x + d.w || d.x >= a.x + a.w || a.y >= d.y + d.h || d.y >= a.y + a.h;
+    ASSERT_TRUE(apart) << "Ann's desktop hides demo's: " << a.text << "\n" << d.text;
 
     struct Step {
         const char* what;
