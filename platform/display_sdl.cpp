@@ -13,7 +13,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +20,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dde.h"
@@ -34,6 +32,7 @@
 #include "platform/input.h"
 #include "platform/instancelink.h"
 #include "platform/msgbox.h"
+#include "platform/msgbox_window.h"
 #include "platform/popupmenu.h"
 #include "platform/surface.h"
 #include "platform/textconv.h"
@@ -193,6 +192,11 @@ NativeWindow* EnsureNative(HWND hwnd) {
         return nullptr;
     }
     NotePlaced(nw, r.left, r.top);
+    // The dialog manager's dialogs (message boxes among them) are dialogs to
+    // the desktop too.
+    char className[16] = {};
+    if (GetClassNameA(hwnd, className, sizeof className) > 0 && std::strcmp(className, kQvDialogClass) == 0)
+        QvX11MarkDialog(nw.window);
     WatchDesktop(nw.window);
     nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
     if (!nw.renderer) {
@@ -818,73 +822,10 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
 
 // --- Message boxes -------------------------------------------------------------
 
-// How long the wait for a box's answer serves the local services before it looks
-// again whether the box was answered.
-constexpr int kBoxServeSliceMs = 20;
-
+// A message box is a dialog window of the program's own (platform/msgbox_window.h),
+// drawn and worked like its other dialogs.
 int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    std::vector<QvBoxButton> buttons = QvMessageBoxButtons(type);
-    if (buttons.empty()) return 0;
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (const QvBoxButton& b : buttons) {
-        Uint32 flags = 0;
-        if (b.isDefault) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.isEscape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        data.push_back(SDL_MessageBoxButtonData{flags, b.answer, b.label});
-    }
-    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    switch (type & MB_ICONMASK) {
-        case MB_ICONERROR: flags |= SDL_MESSAGEBOX_ERROR; break;
-        case MB_ICONWARNING: flags |= SDL_MESSAGEBOX_WARNING; break;
-        default: flags |= SDL_MESSAGEBOX_INFORMATION; break;
-    }
-    SDL_Window* parent = nullptr;
-    if (HWND top = TopLevelOf(owner)) {
-        auto it = D().windows.find(top);
-        if (it != D().windows.end() && it->second.shown) parent = it->second.window;
-    }
-    std::string title = QvClipboardTextToDesktop(caption ? caption : "Error");
-    std::string body = QvClipboardTextToDesktop(text ? text : "");
-    SDL_MessageBoxData box{flags, parent, title.c_str(), body.c_str(), static_cast<int>(data.size()), data.data(),
-                           nullptr};
-    // The box takes the keyboard when it opens (its Return and Escape answer it
-    // at once), and gives it back to the program's window when it closes.
-    std::vector<unsigned long> ours;
-    for (auto& [hwnd, nw] : D().windows)
-        if (unsigned long id = QvX11WindowOf(nw.window)) ours.push_back(id);
-    QvX11BoxKeyboard keyboard(title, std::move(ours));
-    // The box runs on a thread of its own (the display library forks a copy of
-    // the program to show it and waits for its answer) while this thread keeps
-    // the local services answering (the DDE service, which holds hand-overs
-    // until the box is closed, and the lookups of a second start): another
-    // program is not left waiting until somebody answers the box. Nothing else
-    // of the program runs meanwhile.
-    int hit = -1;
-    int shown = -1;
-    std::atomic<bool> answered{false};
-    std::thread asker([&] {
-        shown = SDL_ShowMessageBox(&box, &hit);
-        answered = true;
-    });
-    while (!answered) {
-        QvDdeServe(kBoxServeSliceMs);
-        QvServePublishedWindows(0);
-    }
-    asker.join();
-    if (keyboard.Finish()) {
-        D().giveBackKeyboard = true;
-        GiveBackKeyboard();
-    }
-    if (shown != 0) {
-        int answer = QvMessageBoxCancelAnswer(type);
-        std::fprintf(stderr, "display: cannot show a message box (%s); it takes its Cancel path\n", SDL_GetError());
-        return answer;
-    }
-    // Closed without a button (a window manager's close button): the answer that
-    // backs out, which is also Escape's wherever Escape answers, and never the
-    // default button.
-    if (hit < 0) return QvMessageBoxCancelAnswer(type);
-    return hit;
+    return QvRunMessageBoxWindow(owner, text, caption, type);
 }
 
 // --- Modal runs ------------------------------------------------------------------
@@ -932,8 +873,50 @@ bool RunModal(QvModalRun& run, bool popup) {
     return run.ended;
 }
 
+// A message box: only its own input and painting are taken, and the local
+// services keep answering (the DDE service, which holds hand-overs until the
+// box is closed, and the lookups of a second start), so that another program
+// is not left waiting. Nothing else of the program runs meanwhile: what comes
+// for its other windows, from the server or from its timers waits until the
+// box is answered.
+//
+// Return and Escape answer the box when they are let go, as the desktop's own
+// boxes do: the key's release then reaches no window that comes up after it.
+bool RunMessageBox(QvModalRun& run) {
+    Display& d = D();
+    MSG held{};
+    bool holding = false;
+    while (!run.ended && IsWindow(run.window) && d.running) {
+        Pump();
+        bool any = false;
+        MSG msg;
+        while (!run.ended && IsWindow(run.window) && QvPeekWindowMessageOnly(&msg, run.window, PM_REMOVE)) {
+            any = true;
+            const bool answerKey = msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE;
+            if (msg.message == WM_KEYDOWN && answerKey) {
+                held = msg;
+                holding = true;
+                continue;
+            }
+            if (msg.message == WM_KEYUP && holding && msg.wParam == held.wParam) {
+                holding = false;
+                QvDispatchDialogMessage(run, held);
+                continue;
+            }
+            QvDispatchDialogMessage(run, msg);
+        }
+        if (run.ended || !IsWindow(run.window)) break;
+        QvServePublishedWindows(0);
+        QvDdeServe(any ? 0 : kPumpSleepMs);
+    }
+    return run.ended;
+}
+
 bool RunPopupMenu(QvModalRun& run) { return D().running && RunModal(run, true); }
-bool RunDialog(QvModalRun& run) { return D().running && RunModal(run, false); }
+bool RunDialog(QvModalRun& run) {
+    if (!D().running) return false;
+    return run.id == kQvMessageBoxRunId ? RunMessageBox(run) : RunModal(run, false);
+}
 
 // --- Clipboard ----------------------------------------------------------------
 
