@@ -312,7 +312,13 @@ bool RunConnectionCommand(tRun& r) {
 }
 
 bool RunOpen(tRun& r) {
-    if (!LoggedIn(r.conn) || !r.someLive()) return false;
+    // Without the connection nothing opens: the connection says why (its
+    // "not connected" message), rather than the rows doing nothing.
+    if (!LoggedIn(r.conn)) {
+        r.conn->CheckLogin();
+        return true;
+    }
+    if (!r.someLive()) return false;
     COpenItem open(r.conn, nullptr, r.view() ? r.view()->GetWind() : nullptr, r.view());
     r.asked(kLotsOpen, &open, 0);
     return true;

@@ -13,7 +13,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +20,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dde.h"
@@ -34,6 +32,7 @@
 #include "platform/input.h"
 #include "platform/instancelink.h"
 #include "platform/msgbox.h"
+#include "platform/msgbox_window.h"
 #include "platform/popupmenu.h"
 #include "platform/surface.h"
 #include "platform/textconv.h"
@@ -95,6 +94,7 @@ struct Display {
     std::vector<HWND> order;  // front to back, as last put on the desktop
     bool orderChanged = false;
     bool giveBackKeyboard = false;  // a window that had the keyboard left the screen
+    std::vector<HWND> toPlace;      // new windows to keep off other programs' windows of their title
     unsigned buttons = 0;
     std::set<int> keysDown;
     double wheelRest = 0;
@@ -193,6 +193,11 @@ NativeWindow* EnsureNative(HWND hwnd) {
         return nullptr;
     }
     NotePlaced(nw, r.left, r.top);
+    // The dialog manager's dialogs (message boxes among them) are dialogs to
+    // the desktop too.
+    char className[16] = {};
+    if (GetClassNameA(hwnd, className, sizeof className) > 0 && std::strcmp(className, kQvDialogClass) == 0)
+        QvX11MarkDialog(nw.window);
     WatchDesktop(nw.window);
     nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
     if (!nw.renderer) {
@@ -243,6 +248,97 @@ void GiveBackKeyboard() {
     if (now == QvDesktopKeyboard::kWindow || now == QvDesktopKeyboard::kOther) return;
     if (now == QvDesktopKeyboard::kUnknown && SDL_GetKeyboardFocus()) return;
     SDL_SetWindowInputFocus(target->window);
+}
+
+// A press in a window of the program on a desktop without a window manager
+// neither brings the window in front of other programs' windows nor gives it
+// the keyboard: keys typed next would still go to whichever program had them.
+// The pressed window comes forward (with the program's windows in front of it,
+// which stay so), and the program takes the keyboard unless one of its windows
+// has it already (the keys go to the program's focus window either way): the
+// pressed window, or its active window when the pressed one is disabled behind
+// a modal dialog.
+void ComeForwardOnPress(Uint32 windowId) {
+    Display& d = D();
+    HWND hwnd = WindowOfNative(windowId);
+    if (!hwnd) return;
+    auto shownNative = [&](HWND w) -> NativeWindow* {
+        auto it = d.windows.find(w);
+        if (it == d.windows.end() || !it->second.shown || !it->second.wantShown) return nullptr;
+        if (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_POPUP_MENU) return nullptr;
+        return &it->second;
+    };
+    NativeWindow* pressed = shownNative(hwnd);
+    if (!pressed) return;
+    auto at = std::find(d.order.begin(), d.order.end(), hwnd);
+    if (at != d.order.end()) {
+        for (ptrdiff_t i = at - d.order.begin(); i >= 0; --i)
+            if (NativeWindow* nw = shownNative(d.order[static_cast<size_t>(i)])) SDL_RaiseWindow(nw->window);
+    } else {
+        SDL_RaiseWindow(pressed->window);
+    }
+    bool known = false;
+    for (auto& [w, nw] : d.windows) {
+        if (!nw.window || !nw.shown) continue;
+        const QvDesktopKeyboard holder = QvX11KeyboardHolder(nw.window);
+        if (holder == QvDesktopKeyboard::kWindow) return;
+        known = known || holder != QvDesktopKeyboard::kUnknown;
+    }
+    if (!known && SDL_GetKeyboardFocus()) return;
+    NativeWindow* target = IsWindowEnabled(hwnd) ? pressed : shownNative(TopLevelOf(GetActiveWindow()));
+    if (target) SDL_SetWindowInputFocus(target->window);
+}
+
+// A second copy of the program (another user's session) opens its windows
+// where the first one's are: the same desktop window at the same place would
+// hide the other entirely, and a desktop without a window manager places
+// nothing. A new window that would cover another program's window of the same
+// title goes beside it (right of it, below, left or above, the first place on
+// the screen clear of every such window), else a step down and to the right.
+void PlaceAwayFromOthers(HWND hwnd) {
+    Display& d = D();
+    auto it = d.windows.find(hwnd);
+    if (it == d.windows.end() || !it->second.window || it->second.shown || !IsWindowVisible(hwnd)) return;
+    if (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_POPUP_MENU) return;
+    std::vector<unsigned long> ours;
+    for (auto& [w, nw] : d.windows)
+        if (unsigned long id = QvX11WindowOf(nw.window)) ours.push_back(id);
+    const std::vector<QvX11Rect> others = QvX11OthersWindowsTitled(TitleUtf8(hwnd), ours);
+    if (others.empty()) return;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    auto covers = [&](int x, int y) {
+        for (const QvX11Rect& o : others)
+            if (x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h) return true;
+        return false;
+    };
+    if (!covers(r.left, r.top)) return;
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    auto onScreen = [&](int x, int y) { return x >= 0 && y >= 0 && x + w <= sw && y + h <= sh; };
+    constexpr int kGap = 8;
+    POINT to{r.left, r.top};
+    bool found = false;
+    for (const QvX11Rect& o : others) {
+        const POINT beside[] = {{o.x + o.w + kGap, o.y}, {o.x, o.y + o.h + kGap}, {o.x - w - kGap, o.y}, {o.x, o.y - h - kGap}};
+        for (const POINT& p : beside)
+            if (!found && onScreen(p.x, p.y) && !covers(p.x, p.y)) {
+                to = p;
+                found = true;
+            }
+    }
+    constexpr int kStep = 24;
+    for (int k = 1; !found && k < 40; ++k) {
+        POINT p{r.left + k * kStep, r.top + k * kStep};
+        if (!onScreen(p.x, p.y)) break;
+        bool sameCorner = false;
+        for (const QvX11Rect& o : others) sameCorner = sameCorner || (std::abs(o.x - p.x) < kStep && std::abs(o.y - p.y) < kStep);
+        if (!sameCorner) {
+            to = p;
+            found = true;
+        }
+    }
+    if (found) SetWindowPos(hwnd, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool EnsureTexture(NativeWindow& nw, QvSurface* surface) {
@@ -557,6 +653,7 @@ void HandleEvent(const SDL_Event& e) {
             else
                 d.buttons &= ~bit;
             POINT p = ScreenPoint(e.button.windowID, e.button.x, e.button.y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) ComeForwardOnPress(e.button.windowID);
             QvInjectMouse(p.x, p.y, d.buttons);
             break;
         }
@@ -624,6 +721,12 @@ void Pump() {
         if (!d.dropFiles.empty()) DeliverDrop();
         if (d.running) {
             SyncCursor();
+            // Placing moves windows, which may run the program's own code:
+            // done before the walk over the windows.
+            std::vector<HWND> place;
+            place.swap(d.toPlace);
+            for (HWND hwnd : place)
+                if (IsWindow(hwnd)) PlaceAwayFromOthers(hwnd);
             for (auto& [hwnd, nw] : d.windows) FlushWindow(hwnd, nw);
             SyncOrder();
             GiveBackKeyboard();
@@ -642,7 +745,10 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
     switch (change) {
         case QV_WINDOW_SHOWN:
             if (!IsWindowVisible(top)) break;
-            if (!nw) nw = EnsureNative(top);
+            if (!nw) {
+                nw = EnsureNative(top);
+                if (nw) d.toPlace.push_back(top);
+            }
             if (nw) {
                 nw->wantShown = true;
                 // It may have moved while hidden (moves of hidden windows are not reported).
@@ -680,7 +786,10 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
             if (!nw && IsWindowVisible(top)) {
                 // A visible window that had no pixels yet.
                 nw = EnsureNative(top);
-                if (nw) nw->wantShown = true;
+                if (nw) {
+                    nw->wantShown = true;
+                    d.toPlace.push_back(top);
+                }
             }
             if (!nw || !nw->window) break;
             if (QvSurfaceWidth(s) > 0 && QvSurfaceHeight(s) > 0)
@@ -714,73 +823,10 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
 
 // --- Message boxes -------------------------------------------------------------
 
-// How long the wait for a box's answer serves the local services before it looks
-// again whether the box was answered.
-constexpr int kBoxServeSliceMs = 20;
-
+// A message box is a dialog window of the program's own (platform/msgbox_window.h),
+// drawn and worked like its other dialogs.
 int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    std::vector<QvBoxButton> buttons = QvMessageBoxButtons(type);
-    if (buttons.empty()) return 0;
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (const QvBoxButton& b : buttons) {
-        Uint32 flags = 0;
-        if (b.isDefault) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.isEscape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        data.push_back(SDL_MessageBoxButtonData{flags, b.answer, b.label});
-    }
-    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    switch (type & MB_ICONMASK) {
-        case MB_ICONERROR: flags |= SDL_MESSAGEBOX_ERROR; break;
-        case MB_ICONWARNING: flags |= SDL_MESSAGEBOX_WARNING; break;
-        default: flags |= SDL_MESSAGEBOX_INFORMATION; break;
-    }
-    SDL_Window* parent = nullptr;
-    if (HWND top = TopLevelOf(owner)) {
-        auto it = D().windows.find(top);
-        if (it != D().windows.end() && it->second.shown) parent = it->second.window;
-    }
-    std::string title = QvClipboardTextToDesktop(caption ? caption : "Error");
-    std::string body = QvClipboardTextToDesktop(text ? text : "");
-    SDL_MessageBoxData box{flags, parent, title.c_str(), body.c_str(), static_cast<int>(data.size()), data.data(),
-                           nullptr};
-    // The box takes the keyboard when it opens (its Return and Escape answer it
-    // at once), and gives it back to the program's window when it closes.
-    std::vector<unsigned long> ours;
-    for (auto& [hwnd, nw] : D().windows)
-        if (unsigned long id = QvX11WindowOf(nw.window)) ours.push_back(id);
-    QvX11BoxKeyboard keyboard(title, std::move(ours));
-    // The box runs on a thread of its own (the display library forks a copy of
-    // the program to show it and waits for its answer) while this thread keeps
-    // the local services answering (the DDE service, which holds hand-overs
-    // until the box is closed, and the lookups of a second start): another
-    // program is not left waiting until somebody answers the box. Nothing else
-    // of the program runs meanwhile.
-    int hit = -1;
-    int shown = -1;
-    std::atomic<bool> answered{false};
-    std::thread asker([&] {
-        shown = SDL_ShowMessageBox(&box, &hit);
-        answered = true;
-    });
-    while (!answered) {
-        QvDdeServe(kBoxServeSliceMs);
-        QvServePublishedWindows(0);
-    }
-    asker.join();
-    if (keyboard.Finish()) {
-        D().giveBackKeyboard = true;
-        GiveBackKeyboard();
-    }
-    if (shown != 0) {
-        int answer = QvMessageBoxCancelAnswer(type);
-        std::fprintf(stderr, "display: cannot show a message box (%s); it takes its Cancel path\n", SDL_GetError());
-        return answer;
-    }
-    // Closed without a button (a window manager's close button): the answer that
-    // backs out, which is also Escape's wherever Escape answers, and never the
-    // default button.
-    if (hit < 0) return QvMessageBoxCancelAnswer(type);
-    return hit;
+    return QvRunMessageBoxWindow(owner, text, caption, type);
 }
 
 // --- Modal runs ------------------------------------------------------------------
@@ -828,8 +874,50 @@ bool RunModal(QvModalRun& run, bool popup) {
     return run.ended;
 }
 
+// A message box: only its own input and painting are taken, and the local
+// services keep answering (the DDE service, which holds hand-overs until the
+// box is closed, and the lookups of a second start), so that another program
+// is not left waiting. Nothing else of the program runs meanwhile: what comes
+// for its other windows, from the server or from its timers waits until the
+// box is answered.
+//
+// Return and Escape answer the box when they are let go, as the desktop's own
+// boxes do: the key's release then reaches no window that comes up after it.
+bool RunMessageBox(QvModalRun& run) {
+    Display& d = D();
+    MSG held{};
+    bool holding = false;
+    while (!run.ended && IsWindow(run.window) && d.running) {
+        Pump();
+        bool any = false;
+        MSG msg;
+        while (!run.ended && IsWindow(run.window) && QvPeekWindowMessageOnly(&msg, run.window, PM_REMOVE)) {
+            any = true;
+            const bool answerKey = msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE;
+            if (msg.message == WM_KEYDOWN && answerKey) {
+                held = msg;
+                holding = true;
+                continue;
+            }
+            if (msg.message == WM_KEYUP && holding && msg.wParam == held.wParam) {
+                holding = false;
+                QvDispatchDialogMessage(run, held);
+                continue;
+            }
+            QvDispatchDialogMessage(run, msg);
+        }
+        if (run.ended || !IsWindow(run.window)) break;
+        QvServePublishedWindows(0);
+        QvDdeServe(any ? 0 : kPumpSleepMs);
+    }
+    return run.ended;
+}
+
 bool RunPopupMenu(QvModalRun& run) { return D().running && RunModal(run, true); }
-bool RunDialog(QvModalRun& run) { return D().running && RunModal(run, false); }
+bool RunDialog(QvModalRun& run) {
+    if (!D().running) return false;
+    return run.id == kQvMessageBoxRunId ? RunMessageBox(run) : RunModal(run, false);
+}
 
 // --- Clipboard ----------------------------------------------------------------
 

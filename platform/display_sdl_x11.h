@@ -3,9 +3,8 @@
 // focus follows the desktop's focus events, which come after the fact; a window
 // hidden before those arrived would be taken for one without the keyboard.
 //
-// Also the keyboard for SDL's message boxes: SDL shows a box in a window of its
-// own connection and runs it until it is answered, and on a desktop without a
-// window manager nothing gives that window the keyboard.
+// Also other programs' windows, so that a new window does not open over
+// another program's of the same title.
 #pragma once
 
 #include <SDL.h>
@@ -35,25 +34,16 @@ bool QvX11ConnectionLost(SDL_Window* window);
 // not on X): readable when the X server has sent events.
 int QvX11ConnectionFd(SDL_Window* window);
 
-// Gives a message box that is about to open the keyboard: made before SDL shows
-// the box, it notes the top-level windows already there and then watches, in a
-// short-lived process of its own, for a new one titled `title` (UTF-8) to come
-// on the screen. That window gets the keyboard, unless by then a window that is not
-// among `ours` (the program's own X windows) has it: another program's keyboard
-// is not taken. Does nothing off X.
-class QvX11BoxKeyboard {
-public:
-    QvX11BoxKeyboard(const std::string& title, std::vector<unsigned long> ours);
-    ~QvX11BoxKeyboard();
-    QvX11BoxKeyboard(const QvX11BoxKeyboard&) = delete;
-    QvX11BoxKeyboard& operator=(const QvX11BoxKeyboard&) = delete;
+// Marks the window as a dialog for the desktop (_NET_WM_WINDOW_TYPE_DIALOG).
+// Does nothing off X.
+void QvX11MarkDialog(SDL_Window* window);
 
-    // Called once the box was answered: stops watching. True when the box had
-    // been given the keyboard; its window has let it go by then (the keyboard
-    // is with nobody, for the caller to give back), or a short while passed.
-    bool Finish();
-
-private:
-    struct Watch;
-    std::unique_ptr<Watch> watch_;
+// A window's place on the screen.
+struct QvX11Rect {
+    int x, y, w, h;
 };
+
+// The places of the windows on the screen titled `title` (UTF-8) that belong
+// to other programs: neither among `ours` (the program's own X windows) nor of
+// this process. Empty off X.
+std::vector<QvX11Rect> QvX11OthersWindowsTitled(const std::string& title, const std::vector<unsigned long>& ours);

@@ -478,6 +478,12 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, MSG* msg) {
         if (charMsg && !(e.fVirt & FVIRTKEY)) {
             if (e.key != msg->wParam) continue;
             if (((e.fVirt & FALT) != 0) != (msg->message == WM_SYSCHAR)) continue;
+            // Shift or Ctrl named by the entry must be held. A control character
+            // says nothing of Shift (Ctrl+R and Ctrl+Shift+R both make 0x12), so
+            // there an entry without Shift wants it let go.
+            if ((e.fVirt & FSHIFT) && !shift) continue;
+            if ((e.fVirt & FCONTROL) && !ctrl) continue;
+            if (e.key < 0x20 && !(e.fVirt & FSHIFT) && shift) continue;
             hit = &e;
             break;
         }

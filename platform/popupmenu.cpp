@@ -2,10 +2,12 @@
 #include "platform/popupmenu.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/menuflags.h"
+#include "platform/msgbox.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -13,7 +15,9 @@ namespace {
 struct PopupItem {
     UINT id = 0;
     std::string label;  // without mnemonic marks
+    std::string marked; // as written, '&' before the underlined letter
     std::string keys;   // the shortcut shown right-aligned (after a tab)
+    char mnemonic = 0;  // the underlined letter, upper case; 0 for none
     HMENU sub = nullptr;  // the sub-menu an item opens, null for a command
     bool separator = false;
     bool enabled = false;
@@ -57,6 +61,19 @@ std::string WithoutMnemonics(const std::string& text) {
     return out;
 }
 
+// The letter after a single '&', upper case; 0 when the text has none.
+char MnemonicOf(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+
 std::vector<PopupItem> ItemsOf(HMENU menu) {
     std::vector<PopupItem> items;
     int count = GetMenuItemCount(menu);
@@ -72,6 +89,8 @@ std::vector<PopupItem> ItemsOf(HMENU menu) {
             std::string text = buf;
             size_t tab = text.find('\t');
             item.label = WithoutMnemonics(text.substr(0, tab));
+            item.marked = text.substr(0, tab);
+            item.mnemonic = MnemonicOf(text.substr(0, tab));
             if (tab != std::string::npos) item.keys = text.substr(tab + 1);
             item.checked = (state & MF_CHECKED) != 0;
             // An item that holds a sub-menu opens it; only commands are chosen.
@@ -176,7 +195,9 @@ void Draw(HDC dc, const Popup& p, int w, int h) {
         int ty = it.top + (it.bottom - it.top - sz.cy) / 2;
         const COLORREF text = GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
         if (it.checked) DrawCheck(dc, it.left, it.top, it.bottom, text);
-        TextOutA(dc, it.left - kPopupBorder + kPopupTextPadX, ty, it.label.c_str(), static_cast<int>(it.label.size()));
+        // The label with its mnemonic letter underlined, as in the menu bar.
+        RECT labelBox{it.left - kPopupBorder + kPopupTextPadX, ty, it.right, it.bottom};
+        DrawTextA(dc, it.marked.c_str(), static_cast<int>(it.marked.size()), &labelBox, DT_SINGLELINE | DT_NOCLIP);
         if (it.sub) {
             // A small triangle pointing right marks an item that opens a sub-menu.
             const COLORREF ink = GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
@@ -327,6 +348,16 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             p->buttonsDown = false;
             return 0;
         }
+        case WM_SYSKEYUP:
+            // Alt and the keys typed with it belong to the open menu: they never
+            // reach the window's own keys (Alt let go alone would otherwise open
+            // the menu window's system menu over this one).
+            return 0;
+        case WM_SYSKEYDOWN:
+            // Arrows, Return and Escape with Alt still held work the menu as
+            // without it.
+            if (wParam == VK_MENU || wParam == VK_F10) return 0;
+            [[fallthrough]];
         case WM_KEYDOWN:
             switch (wParam) {
                 case VK_ESCAPE:
@@ -360,6 +391,30 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 default: break;
             }
             return 0;
+        case WM_CHAR:
+        case WM_SYSCHAR: {
+            // A letter picks the enabled item it underlines: the only one
+            // chooses it (or opens its sub-menu), several are stepped through.
+            char want = static_cast<char>(std::toupper(static_cast<int>(wParam & 0xFF)));
+            if (want <= ' ') return 0;
+            std::vector<int> hits;
+            for (size_t i = 0; i < p->items.size(); ++i)
+                if (p->items[i].enabled && p->items[i].mnemonic == want) hits.push_back(static_cast<int>(i));
+            if (hits.empty()) {
+                MessageBeep(0);
+                return 0;
+            }
+            if (hits.size() > 1) {
+                auto next = std::upper_bound(hits.begin(), hits.end(), p->hot);
+                SetHot(hwnd, *p, next == hits.end() ? hits.front() : *next);
+                return 0;
+            }
+            SetHot(hwnd, *p, hits.front());
+            const PopupItem& it = p->items[static_cast<size_t>(hits.front())];
+            if (it.sub) OpenSub(hwnd, *p, hits.front());
+            else End(*p, it.id);
+            return 0;
+        }
         case WM_CANCELMODE:
         case WM_CAPTURECHANGED:
             // The capture moving to a sub-menu of this one, or back to the

@@ -430,6 +430,14 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     return r;
 }
 
+BOOL QvPeekWindowMessageOnly(MSG* msg, HWND hwnd, UINT removeFlags) {
+    if (!msg || !IsWindow(hwnd)) return FALSE;
+    QvInputPoll();
+    BOOL r = PeekInternal(msg, hwnd, 0, 0, removeFlags) ? TRUE : FALSE;
+    CollectDestroyed();
+    return r;
+}
+
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) return -1;
     if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) && !IsWindow(hwnd)) {

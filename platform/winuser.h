@@ -668,6 +668,11 @@ enum : UINT { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002 };
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Takes the next message for `hwnd` or one of its children (posted, painting,
+// timers) as PeekMessageA does, but runs no descriptor callback and no idle
+// pump of the display: for a modal run during which nothing else of the
+// program runs (a message box).
+BOOL QvPeekWindowMessageOnly(MSG* msg, HWND hwnd, UINT removeFlags);
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DispatchMessageA(const MSG* msg);

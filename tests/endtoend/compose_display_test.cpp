@@ -107,9 +107,9 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box] Warning: File Transfer") != std::string::npos; }))
         << client.ErrText();
-    SettleDialog();
-    // Its OK button (the box sits across the middle of the message window).
-    Xdo("mousemove 593 381 click 1");
+    const std::string box = SettleDialog();
+    // Its OK button, the left one of OK and Cancel.
+    Xdo("mousemove " + MessageBoxButton(box, 0, 2) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51", 180000)) << peer.Text() << client.ErrText();
     const std::string t = peer.Text();
     EXPECT_NE(t.find("sent obj=51 to=[Bo Chen] cc=[] bcc=[] subject=\"Figures for May\" body=\"Here they are.\" "

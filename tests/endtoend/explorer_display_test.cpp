@@ -82,12 +82,12 @@ TEST(DisplayExplorer, ExploreOpensTheTreePreviewsWhereTheSelectionRestsAndExpand
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=50 sub=2")) << peer.Text();
     Pause(1500);
     EXPECT_EQ(Count(peer.Text(), "[1] request 7 obj=50 sub=0"), 0u) << peer.Text();
-    // The server's refusal is reported in a message box; its OK button (the
-    // box sits across the middle of the screen) closes it.
+    // The server's refusal is reported in a message box; its OK button closes
+    // it.
     ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box]") != std::string::npos; }))
         << client.ErrText();
-    Pause(500);
-    Xdo("mousemove 637 401 click 1");
+    const std::string box = SettleDialog();
+    Xdo("mousemove " + MessageBoxButton(box, 0, 1) + " click 1");
     Pause(500);
     // A click on Zeta, the row below: previewed, the explorer takes its
     // title.

@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -136,6 +137,80 @@ TEST(DisplayMessageBoxKeys, TheImportBoxesTakeTheKeysAndGiveThemBack) {
     EXPECT_TRUE(shown.peer.WaitFor("create type=4 ", 15000)) << shown.peer.Text() << shown.client->ErrText();
     // The new message opens in its window and fills before the program ends.
     EXPECT_TRUE(shown.peer.WaitFor("compose-subject obj=", 15000)) << shown.peer.Text();
+    SettleUnderPointer();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+// A window's picture as ImageMagick reads it: rows of 8-bit RGB triples.
+struct Picture {
+    int w = 0, h = 0;
+    std::string rgb;
+    // The colour of pixel (x, y) as "r,g,b"; empty outside the picture.
+    std::string At(int x, int y) const {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+        if (x < 0 || y < 0 || x >= w || y >= h || at + 3 > rgb.size()) return {};
+        auto c = [&](size_t i) { return std::to_string(static_cast<unsigned char>(rgb[at + i])); };
+        return c(0) + "," + c(1) + "," + c(2);
+    }
+};
+
+Picture PictureOf(const std::string& window, const std::string& png) {
+    Picture p;
+    if (std::system(("import -window " + window + " '" + png + "'").c_str()) != 0) return p;
+    const std::string size = qvtest::CommandOutput("identify -format '%w %h' '" + png + "'");
+    if (std::sscanf(size.c_str(), "%d %d", &p.w, &p.h) != 2) return p;
+    p.rgb = qvtest::CommandOutput("convert '" + png + "' -depth 8 rgb:-");
+    return p;
+}
+
+// A message box looks like the program's other windows: a title bar with its
+// caption in the active title colour, the dialog face around its text, and
+// its text and button in the program's ink; it is named after its caption.
+TEST(DisplayMessageBoxLook, ABoxHasATitleBarAndTheDialogFace) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool", "convert", "import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=6200\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
+                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"),
+              "");
+    const std::string path = shown.home.Path() + "/folder.qvml";
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<quenvar><qvobject objtype=\"oFolder\" objname=\"Plan\">"
+        << "<subject index=\"0\">Figures for May</subject></qvobject></quenvar>\n";
+    ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Up Up Up Return"));
+    ASSERT_FALSE(FindWindow("Import QVML").empty());
+    Settle(FindWindow("Import QVML"));
+    Xdo("key ctrl+a type --delay 20 '" + path + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitUntil([&] {
+        return shown.client->ErrText().find("[message box] Import QVML: This file describes") != std::string::npos;
+    }, 10000)) << shown.client->ErrText();
+    Xdo("mousemove 2 2");
+    const std::string box = SettleDialog();
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(qvtest::CommandOutput("xdotool getwindowname " + box), "Import QVML\n");
+    const Picture p = PictureOf(box, shown.home.Path() + "/box.png");
+    ASSERT_GT(p.w, 100);
+    ASSERT_EQ(p.rgb.size(), static_cast<size_t>(p.w) * p.h * 3);
+    // The title bar's middle row, right of the title (which is at its left),
+    // before the close button.
+    EXPECT_EQ(p.At(p.w / 2 + 40, 11), "0,0,128") << "no title bar";
+    // The title: drawn pixels in the title bar right of its menu button.
+    int title = 0;
+    for (int x = 24; x < 120; ++x)
+        for (int y = 5; y < 18; ++y) title += p.At(x, y) != "0,0,128";
+    EXPECT_GT(title, 20) << "no title in the title bar";
+    // The face: between the frame and the text, and below the button.
+    EXPECT_EQ(p.At(8, 30), "192,192,192");
+    EXPECT_EQ(p.At(8, p.h - 8), "192,192,192");
+    // The text in black on its first lines.
+    int ink = 0;
+    for (int x = 17; x < p.w - 17; ++x)
+        for (int y = 30; y < 60; ++y) ink += p.At(x, y) == "0,0,0";
+    EXPECT_GT(ink, 30) << "no text";
+    Xdo("key Escape");
+    EXPECT_TRUE(WaitUntil([] { return !BoxShown("Import QVML"); }, 5000)) << "Escape did not close the box";
     SettleUnderPointer();
     EXPECT_EQ(shown.Stop(), "");
 }

@@ -215,14 +215,13 @@ TEST_F(DisplayPrint, ATypedWeekRangeThatEndsBeforeItStartsIsRefusedAndAGoodOnePr
                                             "valid. Please ensure that the start date occurs on or before the end "
                                             "date.") != std::string::npos;
     }, 10000)) << shown.client->ErrText();
-    // Its OK button: the box sits across the middle of the screen.
-    // (The box is a dialog in front of the others; the layout dialog may be
-    // one too.)
+    // Its OK button. (The box is a dialog in front of the others; the layout
+    // dialog may be one too.)
     std::string box;
     ASSERT_TRUE(WaitUntil([&] { return (box = TopDialog()) != dialogBefore && !box.empty(); }, 20000))
         << "no message box";
     Settle(box);
-    Xdo("mousemove 637 380 click 1");
+    Xdo("mousemove " + MessageBoxButton(box, 0, 1) + " click 1");
     ASSERT_TRUE(WaitUntil([&] { return TopDialog() != box; })) << "the message box stayed";
     SettleUnderPointer();
     EXPECT_FALSE(FindWindow("Print Layout").empty()) << "the dialog went";

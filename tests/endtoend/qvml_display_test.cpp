@@ -100,9 +100,9 @@ TEST_F(DisplayQvml, FilesDeclaringEntitiesAreRefusedWithAMessageAndCreateNothing
         EXPECT_EQ(Boxes(), boxes) << c.file << "\n" << err;
         EXPECT_EQ(err.find("Create a new"), std::string::npos) << c.file;
         // Its OK button, below the message, the file's name and the error
-        // number: the box stands across the middle of the screen.
-        SettleDialog();
-        ASSERT_EQ(std::system("xdotool mousemove 638 420 click 1"), 0);
+        // number.
+        const std::string box = SettleDialog();
+        ASSERT_EQ(std::system(("xdotool mousemove " + MessageBoxButton(box, 0, 1) + " click 1").c_str()), 0);
         SettleUnderPointer();
     }
     EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << shown.peer.Text();
@@ -123,11 +123,10 @@ TEST_F(DisplayQvml, AGoodFileShowsWhatItWillCreateAndCreatesItOnceAgreed) {
     ASSERT_TRUE(Shown("[message box] Import QVML: Create a new message \"Plan\" with 2 field values from this file?"))
         << shown.client->ErrText();
     // Nothing is created before the answer.
-    SettleDialog(kNothingMoreMs);
+    const std::string box = SettleDialog(kNothingMoreMs);
     EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << shown.peer.Text();
-    // Its Yes button: the box stands across the middle of the screen, and
-    // Return is not taken by a box of two buttons.
-    ASSERT_EQ(std::system("xdotool mousemove 593 381 click 1"), 0);
+    // Its Yes button, the left one of Yes and No.
+    ASSERT_EQ(std::system(("xdotool mousemove " + MessageBoxButton(box, 0, 2) + " click 1").c_str()), 0);
     EXPECT_TRUE(shown.peer.WaitFor("create type=4 ", 15000)) << shown.peer.Text() << shown.client->ErrText();
 }
 

@@ -94,6 +94,16 @@ inline Geometry GeometryOf(const std::string& window) {
     return g;
 }
 
+// The middle of button `index` (0: the leftmost) of the `count` buttons of the
+// message box `box`: a row of equal buttons (75 pixels wide, 8 apart)
+// centred along the box's bottom, 14 pixels above its client area's edge.
+inline std::string MessageBoxButton(const std::string& box, int index, int count) {
+    const Geometry g = GeometryOf(box);
+    const int step = 75 + 8;
+    return std::to_string(g.x + g.w / 2 + (2 * index - (count - 1)) * step / 2) + " " +
+           std::to_string(g.y + g.h - 3 - 14 - 23 / 2);
+}
+
 // A folder window's bars along its bottom edge, from the bottom up: the
 // window's frame (2 pixels), the status bar (20), then the toolbar (31, with
 // its edge line on top); the summary strip and the rows stand above them.

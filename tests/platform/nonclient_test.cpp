@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/nonclient.h"
+#include "platform/popupmenu.h"
 #include "platform/tray.h"
 #include "platform/winuser.h"
 #include "tests/scripting/scripted_input.h"
@@ -170,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Down moves within the menu", {VK_RETURN, VK_DOWN, VK_RETURN}, {102}},
                       KeyCase{"Right in an open menu opens the next one", {VK_RETURN, VK_RIGHT, VK_RETURN}, {202}},
                       KeyCase{"Escape closes the menu, again leaves the bar", {VK_RETURN, VK_ESCAPE, VK_ESCAPE}, {}},
-                      KeyCase{"Alt again leaves the bar", {VK_MENU}, {}}),
+                      KeyCase{"Alt again leaves the bar", {VK_MENU}, {}},
+                      KeyCase{"a letter chooses the item it underlines", {VK_RETURN, 'C'}, {102}},
+                      KeyCase{"the letter of a greyed item chooses nothing", {VK_RIGHT, VK_RETURN, 'U', VK_RETURN}, {202}}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST_F(NonClient, AltWithAMnemonicOpensThatMenu) {
@@ -182,6 +185,26 @@ TEST_F(NonClient, AltWithAMnemonicOpensThatMenu) {
     Key(60, VK_RETURN);
     Play();
     EXPECT_EQ(Commands(WM_COMMAND), std::vector<WPARAM>{202});
+}
+
+// The desktop hands held keys on as let go when its keyboard moves to the
+// dropped menu, and as pressed again once the menu has it: Alt let go then
+// leaves the menu open, with nothing else on top of it.
+TEST_F(NonClient, AltLetGoWhileAMenuIsOpenLeavesTheMenuAsItIs) {
+    QvInputScriptBegin(1);
+    QvInputScriptKey(0, VK_MENU, true);
+    QvInputScriptKey(10, 'E', true);
+    QvInputScriptKey(15, 'E', false);
+    QvInputScriptKey(20, VK_MENU, false);
+    QvInputScriptKey(25, VK_MENU, true);
+    QvInputScriptKey(40, VK_MENU, false);
+    Key(60, VK_DOWN);
+    Key(80, VK_RETURN);
+    Play();
+    EXPECT_EQ(Commands(WM_COMMAND), std::vector<WPARAM>{202});
+    // Alt+E entered the bar; nothing else reached the window's own menu.
+    EXPECT_EQ(Commands(WM_SYSCOMMAND), std::vector<WPARAM>{SC_KEYMENU});
+    EXPECT_EQ(FindWindowA(kQvPopupMenuClass, nullptr), nullptr);
 }
 
 TEST_F(NonClient, F10EntersTheBarToo) {

@@ -121,6 +121,35 @@ TEST_F(PopupMenuTest, TheMenuIsAWindowThatDrawsItsItemsAndLightsTheOneUnderThePo
     EXPECT_GT(rect.right - rect.left, 80);
 }
 
+// The letter that chooses an item is underlined, as in the menu bar: two rows
+// of the same label differ only by the line under the marked letter.
+TEST_F(PopupMenuTest, TheChoosingLetterIsUnderlined) {
+    HMENU twins = CreatePopupMenu();
+    AppendMenuA(twins, MF_STRING, 1, "&Hello");
+    AppendMenuA(twins, MF_STRING, 2, "Hello");
+    int inkMarked = 0, inkPlain = 0, differing = 0;
+    CurrentSteps() = [&](QvModalRun& run) {
+        UpdateWindow(run.window);
+        RECT r{};
+        GetWindowRect(run.window, &r);
+        const int rowH = (r.bottom - r.top - 6) / 2;
+        const COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+        for (int y = 0; y < rowH; ++y)
+            for (int x = 2; x < r.right - r.left - 2; ++x) {
+                const COLORREF a = PixelAt(run.window, x, 3 + y), b = PixelAt(run.window, x, 3 + rowH + y);
+                inkMarked += a == ink;
+                inkPlain += b == ink;
+                differing += a != b;
+            }
+        run.ended = true;
+    };
+    EXPECT_EQ(TrackPopupMenu(twins, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr), 0);
+    DestroyMenu(twins);
+    EXPECT_GT(inkPlain, 0) << "no label drawn";
+    EXPECT_GT(inkMarked, inkPlain) << "no line under the marked letter";
+    EXPECT_LT(differing, 20) << "the rows differ by more than a short line";
+}
+
 // A menu longer than the screen is tall goes on in further columns and stays
 // on the screen; its every item can still be chosen. A checked item shows its
 // mark left of its label.
@@ -352,6 +381,22 @@ TEST_F(PopupMenuTest, AnItemWithASubMenuOpensItAndItsCommandsCanBeChosen) {
              click(r, POINT{5, 5});
          },
          0},
+        {"underlined letters: N opens New, E chooses Event",
+         [&](QvModalRun& r, HWND first) {
+             key(r, 'N');
+             ASSERT_NE(r.window, first) << "N opened no sub-menu";
+             EXPECT_FALSE(r.ended);
+             key(r, 'E');
+         },
+         403},
+        {"a letter no enabled item underlines chooses nothing",
+         [&](QvModalRun& r, HWND) {
+             key(r, 'T');  // Two is greyed, Three underlines nothing
+             key(r, 'Z');
+             EXPECT_FALSE(r.ended);
+             key(r, 'O');
+         },
+         301},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

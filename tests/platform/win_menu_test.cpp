@@ -302,4 +302,59 @@ TEST_F(WinTest, AcceleratorsSendCommandsWithCodeOne) {
     EXPECT_FALSE(DestroyAcceleratorTable(acc));
 }
 
+// Character entries as the program's table holds them: Ctrl+Shift+R (Reply with
+// Quote) before Ctrl+R (Reply), both the control character 0x12 once typed.
+// Each runs only with its own modifiers held.
+TEST_F(WinTest, CharacterAcceleratorsKeepTheirModifiers) {
+    HWND frame = Top();
+    SetFocus(frame);
+    ACCEL table[] = {
+        {FSHIFT, 0x12, 159},
+        {0, 0x12, 153},
+        {FSHIFT, 'Q', 160},
+    };
+    HACCEL acc = CreateAcceleratorTableA(table, 3);
+    ASSERT_TRUE(acc);
+    struct Case {
+        const char* name;
+        std::vector<int> modifiers;
+        int key;
+        int command;  // 0: none
+    } cases[] = {
+        {"Ctrl+R is Reply", {VK_CONTROL}, 'R', 153},
+        {"Ctrl+Shift+R is Reply with Quote", {VK_CONTROL, VK_SHIFT}, 'R', 159},
+        {"Shift+Q", {VK_SHIFT}, 'Q', 160},
+        {"Q alone is no Shift+Q", {VK_CAPITAL}, 'Q', 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drain();
+        for (int mod : c.modifiers) QvInjectKey(mod, true);
+        QvInjectKey(c.key, true);
+        // The key message makes the character, which is what the table matches.
+        MSG m;
+        int seen = 0;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+                TranslateMessage(&m);
+                continue;
+            }
+            if (m.message != WM_CHAR) continue;
+            Log().clear();
+            EXPECT_EQ(TranslateAcceleratorA(frame, acc, &m), c.command ? 1 : 0);
+            const Rec* cmd = Find(WM_COMMAND, frame);
+            EXPECT_EQ(cmd ? static_cast<int>(LOWORD(cmd->wParam)) : 0, c.command);
+            ++seen;
+        }
+        EXPECT_EQ(seen, 1) << "one character per key";
+        QvInjectKey(c.key, false);
+        for (int mod : c.modifiers) QvInjectKey(mod, false);
+        if (c.modifiers == std::vector<int>{VK_CAPITAL}) {
+            QvInjectKey(VK_CAPITAL, true);
+            QvInjectKey(VK_CAPITAL, false);
+        }
+    }
+    EXPECT_TRUE(DestroyAcceleratorTable(acc));
+}
+
 }  // namespace
