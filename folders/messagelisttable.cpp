@@ -1098,9 +1098,10 @@ void CMessageListTable::RebuildColumnMenu() {
             title[0] = static_cast<unsigned char>(number.size());
             std::memcpy(title + 1, number.data(), number.size());
         }
-        // The command has no label of its own: the pop-up menu takes it as
-        // an item under the column's title.
+        // The command has no label of its own: enabled, it is an item of the
+        // pop-up menu, which then takes the column's title as its label.
         const auto command = static_cast<int32_t>(kCmdColumnFirst + entry.columnID);
+        gMenuBar->EnableCmd(command);
         gMenuBar->SetMenuLabel(command, title);
         if (DSColToVexCol(entry.columnID) >= 0) gMenuBar->CheckCmd(command);
     }

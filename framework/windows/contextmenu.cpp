@@ -192,15 +192,9 @@ void CRightMouseMenuBar::GetMenuLabel(int32_t command, StringPtr label, int16_t 
 }
 
 void CRightMouseMenuBar::SetMenuLabel(int32_t command, ConstStringPtr label) {
-    if (!mPopup || !label || command == 0) return;
+    if (!mPopup || !label || !HasCommand(mPopup, static_cast<UINT>(command))) return;
     char text[kLabelMax + 1];
     PtoCstrcpy(text, label);
-    if (!HasCommand(mPopup, static_cast<UINT>(command))) {
-        // A command no menu names (a column of a table, say) becomes an item
-        // under the label its handler gives it.
-        if (!mSkipping && label[0] != 0) AppendMenuA(mPopup, MF_STRING, static_cast<UINT_PTR>(command), text);
-        return;
-    }
     const UINT state = GetMenuState(mPopup, static_cast<UINT>(command), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
     ModifyMenuA(mPopup, static_cast<UINT>(command), MF_BYCOMMAND | MF_STRING | state, static_cast<UINT_PTR>(command),
                 text);

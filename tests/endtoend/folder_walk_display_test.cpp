@@ -1266,7 +1266,7 @@ protected:
     static inline const KindOutcomes kOutcomes[] = {
         {"Desktop",
          {{2, "New Message"}, {9, "Print"}, {128, "New Document"}, {140, "New Folder"}, {714, "New Presentation"},
-          {143, "Properties of "}, {144, "Delete Selected"}, {161, "Download Folder"}, {391, "Download Folder"},
+          {143, "Properties of "}, {144, "Delete Selected"}, {161, "Browse for Folder"}, {391, "Browse for Folder"},
           {162, "Directory"}, {174, "Who's Online"}, {191, "Connections List"}, {200, "List Directory"},
           {202, "User"}, {205, "Give Alias"}, {212, "Session Monitor: "}, {221, "Gateway Route"},
           {222, "Remote Name"}, {276, "URL Information"}, {397, "URL Information"}, {338, "Address Book"},

@@ -198,6 +198,13 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     // has the address.
     EXPECT_TRUE(WaitUntil([&] { return client.ErrText().find("quenvar.example") != std::string::npos; }, 60000))
         << client.ErrText();
+    // Where the desktop has no browser the hand-over fails, and a box says
+    // why: it is answered before the next click.
+    std::string failed;
+    if (WaitUntil([&] { return !(failed = TopDialog()).empty(); }, 3000)) {
+        Xdo("windowfocus --sync " + failed + " key Return");
+        EXPECT_TRUE(WaitUntil([&] { return TopDialog() != failed; }, 5000));
+    }
     // Opened again, the conference is sent the split its window stored.
     Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
     Pause(500);

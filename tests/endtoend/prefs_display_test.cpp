@@ -120,7 +120,7 @@ TEST_F(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) 
 
 // On the General tab: the tab itself and the "..." button at the right end of
 // the Download folder's path field.
-constexpr int kPrefsGeneralTabX = 25, kPrefsGeneralTabY = 35, kDownloadButtonX = 294, kDownloadButtonY = 187;
+constexpr int kPrefsGeneralTabX = 25, kPrefsGeneralTabY = 35, kDownloadButtonX = 294, kDownloadButtonY = 169;
 
 // The "..." button of the Download folder opens the open dialog, titled
 // "Browse"; the file chosen there by its typed path fills the field, and OK

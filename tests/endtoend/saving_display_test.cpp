@@ -186,7 +186,8 @@ TEST(DisplaySaving, ADraftTypedAndStyledAfterAClickKeepsTextAndStylesAndClosesUn
     SettleUnderPointer();
     ASSERT_TRUE(MenuByKeys('o', "Down Down Down Down Down Down Down Down Down Right"));
     SettleUnderPointer();
-    Xdo("key Down Return");
+    // Red is the sixth colour (Black, Gray, Green, Yellow, Orange, Red, ...).
+    Xdo("key Down Down Down Down Down Return");
     SettleUnderPointer();
     Xdo("type --delay 40 'Decided'");
     // The caret back at the start: the control bar's colour box shows the
@@ -194,7 +195,7 @@ TEST(DisplaySaving, ADraftTypedAndStyledAfterAClickKeepsTextAndStylesAndClosesUn
     Xdo("key ctrl+Home");
     SettleUnderPointer();
     const std::string home = shown.home.Path();
-    const long typedRed = PixelsOf(v, "#CC0000", home + "/typed.png");
+    const long typedRed = PixelsOf(v, "#FF0000", home + "/typed.png");
     EXPECT_GT(typedRed, 40) << "see " << home << "/typed.png";
     ASSERT_EQ(CloseWithSave(draft, "Notes for the review"), "") << peer.Text();
 
@@ -202,7 +203,7 @@ TEST(DisplaySaving, ADraftTypedAndStyledAfterAClickKeepsTextAndStylesAndClosesUn
     ASSERT_FALSE(draft.empty()) << peer.Text();
     g = GeometryOf(draft);
     v = ObjectViewArea(g);
-    const long reopenedRed = PixelsOf(v, "#CC0000", home + "/reopened.png");
+    const long reopenedRed = PixelsOf(v, "#FF0000", home + "/reopened.png");
     // As much red as when it was typed: bold and 12 points too.
     EXPECT_GT(reopenedRed, typedRed * 8 / 10) << "see " << home << "/reopened.png";
     EXPECT_EQ(CopiedText(g.x + 250, v.y + v.h - 18, "Decided"), "Draft notes:\nfirst point\nsecond point\nDecided")
