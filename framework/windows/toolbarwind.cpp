@@ -7,6 +7,9 @@
 
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
+#include "foundation/handles.h"
+#include "framework/exchange/dragdrop.h"
+#include "framework/exchange/toolbardragparcel.h"
 #include "framework/forms/box.h"
 #include "framework/windows/app.h"
 #include "framework/windows/mdiframe.h"
@@ -574,7 +577,62 @@ long CTBWind::DoCommand(long cmd) {
                 AlertAll(cmd);
             }
             return 1;
+        case kCmdDragToolbar:
+            DragToolbar();
+            return 1;
         default: return CWind::DoCommand(cmd);
+    }
+}
+
+void CTBWind::DragToolbar() {
+    if (!mToolbar || !mHwnd || mToolbar->GetPos() == kTBFloating) return;
+    // The drop strips lie along the content area as it would be without the
+    // toolbar: the bar's own side reaches to the window's edge again.
+    RECT area, bar;
+    GetUseableRect(&area);
+    mToolbar->GetExteriorRect(&bar);
+    switch (mToolbar->GetPos()) {
+        case kTBTop: area.top = bar.top; break;
+        case kTBBottom: area.bottom = bar.bottom; break;
+        case kTBLeft: area.left = bar.left; break;
+        case kTBRight: area.right = bar.right; break;
+        default: break;
+    }
+    TQPoint topLeft{area.left, area.top}, bottomRight{area.right, area.bottom};
+    LocalToGlobal(&topLeft);
+    LocalToGlobal(&bottomRight);
+    CParcel* parcel = new CToolBarDragParcel(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+    if (!parcel) return;
+    // The loop takes the parcel and disposes of it.
+    DoLocalDrag(&parcel, kDragMove, this);
+    if (gDC) SetROP2(gDC, R2_COPYPEN);
+}
+
+long CTBWind::DragAction(tDragDropActions action, long, TQPoint where, CParcel* parcel) {
+    if (!parcel || parcel->GetData(0, 0, dtQVToolBarPlace) != 0) return kDragResultNone;
+    auto* place = dynamic_cast<CToolBarDragParcel*>(parcel);
+    if (!place) return kDragResultNone;
+    switch (action) {
+        case kDragEnter:
+        case kDragOver: {
+            TQPoint screen = where;
+            LocalToGlobal(&screen);
+            return place->AdjustToDragOverPt(POINT{screen.x, screen.y});
+        }
+        case kDragDrop: {
+            TQHandle h = TQNewHandle(0);
+            int32_t cmd = -1;
+            if (h && place->GetData(0, h, dtQVToolBarPlace) == 0 && TQGetHandleSize(h) == sizeof cmd) {
+                uint32_t n = sizeof cmd;
+                TQHandleToPtr(h, &cmd, &n);
+            }
+            if (h) TQDispose(&h);
+            if (cmd < 0) return kDragResultNone;
+            if (gApp) gApp->PostCommandToView(this, cmd, 0);
+            place->ResetChoice();
+            return kDragResultMove;
+        }
+        default: return kDragResultNone;
     }
 }
 

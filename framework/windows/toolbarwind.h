@@ -40,6 +40,9 @@ public:
     int GetStdRectIncludingToolbars(RECT* r) override;
     void ResizeWindow(int16_t width, int16_t height) override;
     LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Takes the toolbar's own drag: over the window the pointer chooses a side,
+    // and a drop there docks the toolbar on that side.
+    long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
 
     virtual void OptimalResize() {}
     virtual bool ValidateTBControl(CBox*) { return false; }
@@ -66,6 +69,9 @@ public:
     void ChangeSizeNoChildUpdate(RECT* r);
     void AdjustChildren(int dx, int dy, TBPos position, bool invalidate);
     void AlertAll(long cmd);
+    // Lets the user drag the docked toolbar to another side of the window while
+    // the mouse button is held.
+    void DragToolbar();
 
     ToolBar* GetToolbar() const { return mToolbar; }
     CStatusBar* GetStatusBar() const { return mStatusBar; }
