@@ -26,6 +26,7 @@
 #include "platform/display_sdl.h"
 #include "platform/menuflags.h"
 #include "platform/resources.h"
+#include "platform/secretmemory.h"
 #include "platform/textconv.h"
 #include "platform/winuser.h"
 
@@ -211,6 +212,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--print-menus") == 0) return PrintMenus();
     if (argc == 2 && std::strcmp(argv[1], "--register-desktop") == 0) return RegisterDesktop();
     if (argc == 3 && std::strcmp(argv[1], "--voice") == 0) return PlayVoiceFile(argv[2]);
+    // A logged-in session holds secrets (the password's digest, settings
+    // text): no core file is written that could keep them.
+    QvForbidCoreDumps();
     static std::string commandLine;
     commandLine = BuildCommandLine(argc, argv);
     // Windows show on the desktop when there is one (headless otherwise).

@@ -1,5 +1,7 @@
 #include "platform/secretmemory.h"
 
+#include <sys/resource.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,4 +54,11 @@ bool QvIsLeftOutOfCoreDumps(const void* address) {
         if (inside && line.rfind("VmFlags:", 0) == 0) return line.find(" dd") != std::string::npos;
     }
     return false;
+}
+
+bool QvForbidCoreDumps() {
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_CORE, &none) != 0) return false;
+    rlimit now{};
+    return getrlimit(RLIMIT_CORE, &now) == 0 && now.rlim_cur == 0 && now.rlim_max == 0;
 }

@@ -24,3 +24,9 @@ unsigned char (&QvSecretArray())[N] {
 // Whether the block at that address is on pages a core dump leaves out (read
 // from /proc/self/smaps).
 bool QvIsLeftOutOfCoreDumps(const void* address);
+
+// The process writes no core file from now on (RLIMIT_CORE 0), so that none
+// can hold a secret kept outside the blocks above (a settings document's
+// text, a buffer being filled). The program writes its own crash reports,
+// which hold no secrets. True when the limit is in force.
+bool QvForbidCoreDumps();

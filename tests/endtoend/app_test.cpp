@@ -38,6 +38,10 @@ TEST_F(AppRun, ADocumentThatLogsInByItselfAndSigtermLogsOffFirst) {
         ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
         ASSERT_TRUE(peer.WaitFor("[1] login user=demo method=3 password=none response=ok")) << peer.Text();
         ASSERT_TRUE(peer.WaitFor("[1] login-reply user=demo error=0")) << peer.Text();
+        // Logged in, the program holds the session's digest: it writes no
+        // core file that could keep it.
+        const std::string limits = ReadFile("/proc/" + std::to_string(client.Pid()) + "/limits");
+        EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos) << limits;
         client.Signal(SIGTERM);
         EXPECT_EQ(client.Wait(), 0) << client.ErrText();
         const std::string t = peer.Text();
