@@ -26,6 +26,7 @@
 #include "client/enclosingwind.h"
 #include "client/connobject.h"
 #include "client/settingsfile.h"
+#include "client/objectcommandhooks.h"
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
 #include "framework/forms/fixedlist.h"
@@ -3448,6 +3449,57 @@ TEST_F(DocumentCommandsTest, RevertIsOfferedForAnUnsentMessageWithChangesAndAsks
     EXPECT_EQ(message->DoCommand(7), 1);
     EXPECT_TRUE(message->GetIdleDelete());
     EXPECT_FALSE(message->GetBody()->GetPane()->IsDirty());
+}
+
+// Revert asks the folder a message came from for its saved version only while
+// that folder is open; a message from no open folder (a new one) just goes,
+// and nothing is asked of a folder that is not there.
+TEST_F(DocumentCommandsTest, RevertReopensFromTheFolderOnlyWhenThatFolderIsOpen) {
+    struct Reopen {
+        long command;
+        int16_t container;
+    };
+    static std::vector<Reopen> reopened;
+    const tObjectCommandHooks saved = ObjectCommandHooks();
+    ObjectCommandHooks().itemCommand = [](CQVObject*, long command, const tMLItem& item, void*) {
+        reopened.push_back({command, item.fContainerID});
+        return true;
+    };
+    struct Case {
+        const char* what;
+        bool folderOpen;
+        size_t asked;
+    } const cases[] = {{"from an open folder", true, 1}, {"from no open folder", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopened.clear();
+        beforeOpen = [](CMessage* m) { m->OwnItem().SetStatus(0x8); };
+        OpenWithFiles(0x20, {}, "stall 60000\n");
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+        std::unique_ptr<CQVObject> folder;
+        if (c.folderOpen) {
+            folder = std::make_unique<CQVObject>(conn);
+            folder->SetObjID(7);
+            message->OwnItem().fContainerID = 7;
+        }
+        message->GetBody()->GetPane()->SetDirty();
+        TQScriptDialogAnswers({{1001}});
+        EXPECT_EQ(message->DoCommand(7), 1);
+        EXPECT_TRUE(message->GetIdleDelete());
+        ASSERT_EQ(reopened.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(reopened[0].command, 3);
+            EXPECT_EQ(reopened[0].container, 7);
+        }
+        folder.reset();
+        conn->Disconnect(false);
+        delete message;
+        message = nullptr;
+        delete conn;
+        conn = nullptr;
+        peer.Stop();
+    }
+    ObjectCommandHooks() = saved;
 }
 
 // Send and Send and Close are offered for a message being written once it has
