@@ -22,6 +22,8 @@
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+#include "framework/windows/contextmenu.h"
 #include "framework/graphics/icons.h"
 #include "framework/exchange/dragdrop.h"
 #include "framework/tables/vexcolumn.h"
@@ -1083,7 +1085,10 @@ void CMessageListTable::UpdateMyMenus(bool popup) {
 
 void CMessageListTable::RebuildColumnMenu() {
     CSchema* schema = fObject ? fObject->GetSchema() : nullptr;
-    if (!schema || !gMenuBar) return;
+    // The pop-up menu being built (the columns' menu is only a pop-up).
+    auto* popup = dynamic_cast<CRightMouseMenuBar*>(gMenuBar);
+    HMENU menu = popup ? popup->GetPopup() : nullptr;
+    if (!schema || !menu) return;
     for (int32_t i = 0; i < schema->GetNCols(); ++i) {
         tStdColSchema entry{};
         if (schema->GetNthColumn(i, &entry) != 0 || entry.columnID < 0 ||
@@ -1098,11 +1103,12 @@ void CMessageListTable::RebuildColumnMenu() {
             title[0] = static_cast<unsigned char>(number.size());
             std::memcpy(title + 1, number.data(), number.size());
         }
-        // The command has no label of its own: enabled, it is an item of the
-        // pop-up menu, which then takes the column's title as its label.
+        // The command has no label of its own: it becomes an item of the
+        // pop-up menu under the column's title.
         const auto command = static_cast<int32_t>(kCmdColumnFirst + entry.columnID);
-        gMenuBar->EnableCmd(command);
-        gMenuBar->SetMenuLabel(command, title);
+        char text[256];
+        PtoCstrcpy(text, title);
+        AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(command), text);
         if (DSColToVexCol(entry.columnID) >= 0) gMenuBar->CheckCmd(command);
     }
 }
