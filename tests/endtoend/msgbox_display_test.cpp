@@ -63,7 +63,8 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     // the box is answered by `keys` alone, typed once it is on the screen.
     // True when the box went away.
     auto ask = [&](const std::string& keys) {
-        Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
+        // On the envelope between the To line and the subject, on no field.
+        Xdo("mousemove " + Pt(g.x + 300, g.y + 100) + " click 3");
         EXPECT_TRUE(WaitMenus(1)) << "no menu came";
         Xdo("key Down Down Return");
         Xdo("mousemove " + rest);
