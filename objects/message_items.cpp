@@ -132,9 +132,7 @@ bool CMessage::MayRevert() const {
     return type == 22 || type == 17 || (IsOutgoing() && !IsSent());
 }
 
-// The thread is offered in every message window, one being written too: it
-// leads to the messages around the one this answers.
-bool CMessage::MayFollowThread() const { return LoggedIn(GetCQVConnObj()); }
+bool CMessage::MayFollowThread() const { return LoggedIn(GetCQVConnObj()) && IsMessageKind() && !IsEditable(); }
 
 bool CMessage::MayForward() const {
     CQVConnObject* conn = GetCQVConnObj();
@@ -171,12 +169,9 @@ void CMessage::Revert(long) {
     tMLItem row;
     row.CopyFrom(fOwnItem);
     row.fOpenID = 0;
-    // Whether the folder it came from is open, asked before this message's
-    // own id goes with its closing.
-    CQVServObject* folder = row.fContainerID > 0 ? GetCQVConnObj()->ObjIDToCQVServObject(row.fContainerID) : nullptr;
-    const bool fromFolder = folder && folder != this;
     CloseObjectOnServer();
     auto reopen = ObjectCommandHooks().itemCommand;
+    const bool fromFolder = GetCQVConnObj()->ObjIDToCQVServObject(row.fContainerID) != nullptr;
     if (fBody && fBody->GetPane()) fBody->GetPane()->ResetDirty();
     ClearChanged();
     if (fForm) fForm->SetDirtyFlag(0);
