@@ -241,11 +241,9 @@ protected:
         Settle(message);
         g = GeometryOf(message);
     }
-    // Opens the envelope's right-click menu and works it with the keys: a
-    // click on the envelope between the To line and the subject, on no field
-    // (the From and To lines are name lines with menus of their own).
+    // Opens the envelope's right-click menu and works it with the keys.
     void ChooseFromMenu(const std::string& keys) {
-        Xdo("mousemove " + Pt(g.x + 300, g.y + 100) + " click 3");
+        Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
         EXPECT_TRUE(WaitMenus(1)) << "no menu came";
         Xdo("key " + keys);
     }

@@ -63,8 +63,7 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     // the box is answered by `keys` alone, typed once it is on the screen.
     // True when the box went away.
     auto ask = [&](const std::string& keys) {
-        // On the envelope between the To line and the subject, on no field.
-        Xdo("mousemove " + Pt(g.x + 300, g.y + 100) + " click 3");
+        Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
         EXPECT_TRUE(WaitMenus(1)) << "no menu came";
         Xdo("key Down Down Return");
         Xdo("mousemove " + rest);
