@@ -575,12 +575,12 @@ bool RunFind(tRun& r) {
     return true;
 }
 
-struct tCommandRow {
+struct tFolderCommandRow {
     long first, last;
     tRunFn run;
 };
 
-constexpr tCommandRow kCommandTable[] = {
+constexpr tFolderCommandRow kCommandTable[] = {
     {kCmdNewMessage, kCmdNewMessage, RunNewMessage},
     {kCmdNewMessageAlso, kCmdNewMessageAlso, RunNewMessage},
     {kCmdNewDocument, kCmdNewDocument, RunNewDocument},
@@ -632,8 +632,8 @@ constexpr tCommandRow kCommandTable[] = {
     {kCmdExplore, kCmdExplore, RunExplore},
 };
 
-const tCommandRow* RowOf(long command) {
-    for (const tCommandRow& row : kCommandTable)
+const tFolderCommandRow* RowOf(long command) {
+    for (const tFolderCommandRow& row : kCommandTable)
         if (command >= row.first && command <= row.last) return &row;
     return nullptr;
 }
@@ -643,7 +643,7 @@ const tCommandRow* RowOf(long command) {
 bool CFLCommandHandler::Carries(long command) { return RowOf(command) != nullptr; }
 
 bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
-    const tCommandRow* entry = RowOf(command);
+    const tFolderCommandRow* entry = RowOf(command);
     if (!entry) return false;
     int32_t row = -1;
     CQVObject* folder = GetFLCmdHdlrQVObject(&row);
