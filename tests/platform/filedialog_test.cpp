@@ -231,12 +231,12 @@ TEST_F(FileDialogs, NobodyToAnswerCancelsAndSaysSo) {
 
 // The browser's callback: selects the start folder and shows each selection's
 // path as the status text, as the folder picker's does.
-struct Seen {
+struct BrowserSeen {
     std::string start;
     std::vector<std::string> selections;
 };
 int Callback(HWND browser, UINT message, LPARAM lParam, LPARAM data) {
-    auto* seen = reinterpret_cast<Seen*>(data);
+    auto* seen = reinterpret_cast<BrowserSeen*>(data);
     if (message == BFFM_INITIALIZED)
         SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(seen->start.c_str()));
     if (message == BFFM_SELCHANGED) {
@@ -250,7 +250,7 @@ int Callback(HWND browser, UINT message, LPARAM lParam, LPARAM data) {
 }
 
 TEST_F(FileDialogs, TheFolderBrowserStartsWhereAskedGoesUpWithLeftAndMakesATypedFolder) {
-    Seen seen;
+    BrowserSeen seen;
     seen.start = Win(root + "/sub");
     BROWSEINFOA info{};
     char name[MAX_PATH] = {};
