@@ -181,7 +181,8 @@ TEST(DocumentAutoLogin, FromOutsideAnyChangeOfWhereOrHowTheLinkGoesIsAskedAbout)
     }
 }
 
-std::string FindWindow(const std::string& name) {
+// The window titled `name` on the screen now (no waiting), or empty.
+std::string ShownWindowNow(const std::string& name) {
     std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
     std::string window;
     std::getline(list, window);
@@ -214,7 +215,7 @@ TEST(DisplayOutsideDocumentLogin, ATypedPasswordIsNotSentElsewhereWithoutAQuesti
     ASSERT_TRUE(client.StartOnDisplay({outside}));
 
     std::string login;
-    ASSERT_TRUE(WaitUntil([&] { return !(login = FindWindow("Quenvar Login")).empty(); })) << client.ErrText();
+    ASSERT_TRUE(WaitUntil([&] { return !(login = ShownWindowNow("Quenvar Login")).empty(); })) << client.ErrText();
     ASSERT_EQ(std::system(("xdotool type --window " + login + " --delay 30 Secret").c_str()), 0);
     ASSERT_EQ(std::system(("xdotool key --window " + login + " Return").c_str()), 0);
     const std::string where = "127.0.0.1:" + std::to_string(hostile.Port());
@@ -231,7 +232,7 @@ TEST(DisplayOutsideDocumentLogin, ATypedPasswordIsNotSentElsewhereWithoutAQuesti
         return home.Log().find("of a settings document from outside the settings folder: not made") != std::string::npos;
     }))
         << home.Log();
-    EXPECT_FALSE(FindWindow("Quenvar Login").empty());
+    EXPECT_FALSE(ShownWindowNow("Quenvar Login").empty());
     EXPECT_EQ(hostile.Accepted(), 0) << home.Log() << client.ErrText();
     EXPECT_EQ(peer.Text().find("login user="), std::string::npos) << peer.Text();
     // (Its exit is not looked at: the display library keeps a message box's
