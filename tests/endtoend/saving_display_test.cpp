@@ -67,10 +67,10 @@ std::string CloseUnasked(const std::string& window, const std::string& title) {
     return {};
 }
 
-// A new document: a click into its text, a line typed and the window closed
-// with Save at once. Opened again, the text is there, and the window, left as
-// it came, closes without asking.
-TEST(DisplaySaving, ANewDocumentTypedAfterAClickKeepsItsTextAndClosesUnaskedOnceUnchanged) {
+// A new document: a click into its text, a line typed with its last word bold
+// and the window closed with Save at once. Opened again, the text is there
+// with its bold word, and the window, left as it came, closes without asking.
+TEST(DisplaySaving, ANewDocumentTypedAfterAClickKeepsItsTextAndStylesAndClosesUnaskedOnceUnchanged) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "xclip"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -93,7 +93,9 @@ TEST(DisplaySaving, ANewDocumentTypedAfterAClickKeepsItsTextAndClosesUnaskedOnce
     const Geometry n = GeometryOf(window);
     Xdo("mousemove " + Pt(n.x + n.w / 2, n.y + n.h / 2) + " click 1");
     SettleUnderPointer();
-    Xdo("type --delay 20 'Minutes of Monday'");
+    Xdo("type --delay 20 'Minutes of Monday '");
+    Xdo("key ctrl+b");
+    Xdo("type --delay 20 'today'");
     ASSERT_EQ(CloseWithSave(window, "New Document"), "") << peer.Text();
     ASSERT_TRUE(WaitUntil([&] { return peer.Text().find("closed bytes=") != std::string::npos; }, 15000))
         << peer.Text();
@@ -105,7 +107,12 @@ TEST(DisplaySaving, ANewDocumentTypedAfterAClickKeepsItsTextAndClosesUnaskedOnce
     ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow("New Document")).empty(); }, 15000)) << peer.Text();
     Settle(window);
     const Geometry w = GeometryOf(window);
-    EXPECT_EQ(CopiedText(w.x + w.w / 2, w.y + w.h / 2, "Monday"), "Minutes of Monday") << peer.Text();
+    EXPECT_EQ(CopiedText(w.x + w.w / 2, w.y + w.h / 2, "today"), "Minutes of Monday today") << peer.Text();
+    // Its styling came back with it: the copy's rich text, read by another
+    // program, has the last word bold.
+    const std::string styled = qvtest::CommandOutput(
+        "timeout 5 xclip -selection clipboard -t text/rtf -o 2>/dev/null | pandoc -f rtf -t markdown 2>/dev/null");
+    EXPECT_NE(styled.find("Minutes of Monday **today**"), std::string::npos) << styled << peer.Text();
     EXPECT_EQ(CloseUnasked(window, "New Document"), "") << peer.Text();
     EXPECT_EQ(demo.StopClient(), "");
 }

@@ -244,6 +244,23 @@ bool RobotServer::OpenDocumentRow(const WorldDocument& d, int16_t* nextObject) {
         if (!peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return false;
         at += n;
     } while (at < d.text.size());
+    // The newer style stream when there is one, as a message's.
+    for (int kind : {42, 32}) {
+        auto kept = d.styles.find(kind);
+        if (kept == d.styles.end() || kept->second.empty()) continue;
+        const std::vector<uint8_t>& styles = kept->second;
+        for (size_t from = 0; from < styles.size(); from += d.chunk) {
+            const size_t n = std::min<size_t>(d.chunk, styles.size() - from);
+            std::vector<uint8_t> rec(10 + n);
+            PutBe16(rec.data(), static_cast<uint16_t>(id));
+            PutBe16(rec.data() + 2, static_cast<uint16_t>(kind));
+            PutBe16(rec.data() + 8, static_cast<uint16_t>(n | (from + n == styles.size() ? kLastPiece : 0)));
+            std::memcpy(rec.data() + 10, styles.data() + from, n);
+            if (!peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return false;
+        }
+        out_->Log("document obj=%d styles kind=%d sent, %zu byte(s)", id, kind, styles.size());
+        break;
+    }
     return SendEndOfData(id);
 }
 

@@ -88,6 +88,9 @@ struct WorldDocument {
     int row = -1;  // the document's row on the desktop, or its place among the objects made in `folder`
     std::string folder;  // the folder a client made it in; empty: the desktop
     bool editable = false;  // opened editable (made by a client)
+    // The style streams (object data 32 and 42) a client stored with the
+    // text, sent after it when the document opens.
+    std::map<int, std::vector<uint8_t>> styles;
 };
 
 // Parses a "document" line's words into the world (a desktop row of type 22

@@ -329,6 +329,12 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
             const int row = static_cast<int>(Int(r[3]));
             for (WorldDocument& d : world->documents)
                 if (d.editable && d.folder == r[2] && d.row == row) d.text = r[4];
+        } else if (kind == "document-styles" && r.size() >= 6 && Lower(r[1]) == me) {
+            const int row = static_cast<int>(Int(r[3]));
+            std::vector<uint8_t> styles;
+            if (!FromHex(r[5], &styles)) continue;
+            for (WorldDocument& d : world->documents)
+                if (d.editable && d.folder == r[2] && d.row == row) d.styles[static_cast<int>(Int(r[4]))] = styles;
         } else if ((kind == "move" || kind == "copy" || kind == "link") && r.size() >= 5) {
             MoveRow(world, r[2], static_cast<int>(Int(r[3])), r[4], kind == "move");
         }

@@ -57,6 +57,9 @@
 //                     the text of a document USER made, as its last edit
 //                     left it: ROW is its desktop row (FOLDER empty), or its
 //                     place among the objects made in FOLDER
+//   document-styles USER FOLDER ROW KIND BLOB
+//                     a style stream (KIND 32 or 42) of that document, in
+//                     hex, as its last save left it
 //   move USER FROM ROW TO
 //   copy USER FROM ROW TO
 //   link USER FROM ROW TO

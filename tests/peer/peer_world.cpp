@@ -178,7 +178,7 @@ public:
         };
         search_.refresh = [this] { Refresh(); };
         robots_.opened = [this](int16_t id, const WorldDocument& d) {
-            if (d.editable) openDocuments_[id] = {d.folder, d.row, d.text, false};
+            if (d.editable) openDocuments_[id] = {d.folder, d.row, d.text, d.styles, false};
         };
         compose_.delivered = [this](const std::vector<std::string>& names, const std::string& subject,
                                     const std::string& body) { Deliver(names, subject, body); };
@@ -1134,11 +1134,34 @@ private:
             if (option == kCloseDropping) {
                 out_->Log("document obj=%d closed, changes dropped", open->first);
             } else {
-                if (d.changed && Find())
+                if (d.changed && Find()) {
                     store_.Append({"document-text", Find()->name, d.folder, std::to_string(d.row), d.text});
+                    for (const auto& [kind, styles] : d.styles)
+                        store_.Append({"document-styles", Find()->name, d.folder, std::to_string(d.row),
+                                       std::to_string(kind), Hex(styles.data(), styles.size())});
+                }
                 out_->Log("document obj=%d closed bytes=%zu text=\"%s\"", open->first, d.text.size(), d.text.c_str());
             }
             openDocuments_.erase(open);
+            return true;
+        }
+        // Its style streams come whole from offset 0, in packets at their
+        // offsets (request 10), or are cleared first (request 11).
+        const int kind = Be16(&p[2]);
+        if ((kind == kOldStylesKind || kind == kNewStylesKind) && (cmd == 10 || cmd == 11)) {
+            std::vector<uint8_t>& styles = d.styles[kind];
+            if (cmd == 11) {
+                styles.clear();
+            } else if (p.size() >= 12) {
+                const size_t offset = Be32(&p[6]);
+                const size_t n = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+                if (offset == 0) styles.clear();
+                if (offset > styles.size()) return true;
+                styles.resize(std::max(styles.size(), offset + n));
+                std::copy(p.begin() + 12, p.begin() + 12 + static_cast<long>(n), styles.begin() + static_cast<long>(offset));
+            }
+            d.changed = true;
+            out_->Log("document obj=%d styles kind=%d now %zu byte(s)", open->first, kind, styles.size());
             return true;
         }
         const bool insert = cmd == 10 && p.size() >= 12 && Be16(&p[2]) == kBodyKind;
@@ -1576,6 +1599,7 @@ private:
         std::string folder;  // where a client made it ("" the desktop)
         int row = 0;
         std::string text;
+        std::map<int, std::vector<uint8_t>> styles;  // its style streams by kind (32, 42)
         bool changed = false;
     };
     std::map<int16_t, OpenDocument> openDocuments_;  // open documents a client made, by id
