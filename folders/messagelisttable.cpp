@@ -880,6 +880,7 @@ void CMessageListTable::DrawCell(long dsRow, long dsCol, RECT* r, int selected, 
 // Clicks, keys and commands.
 
 int CMessageListTable::DblClick(TQPoint, long, long, long, long) {
+    fDoubleClicked = true;
     DoCommand(kCmdOpen);
     return 1;
 }
@@ -913,9 +914,11 @@ void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol
             }
         }
     }
+    fDoubleClicked = false;
     CVexPane::CellClick(pt, part, vexRow, vexCol, dsRow, dsCol);
     if (!modifiers && !gEvent.rightButton) StartPreviewWait();
-    if (again) {
+    // The second click of a double click opened the row: it starts no rename.
+    if (again && !fDoubleClicked) {
         StartEditTimer(dsRow, dsCol);
         fLastClickCol = -1;
     } else {

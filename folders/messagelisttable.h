@@ -263,6 +263,7 @@ private:
     long fRenameCol = -1;
     long fLastClickRow = -1;
     long fLastClickCol = -1;
+    bool fDoubleClicked = false;  // the click being handled was a double click's second
     std::vector<uint8_t> fShown;
     CPropEditDlg* fPropDlg = nullptr;
     static constexpr uint32_t kNoPreviewDeadline = UINT32_MAX;

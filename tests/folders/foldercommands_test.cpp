@@ -377,7 +377,7 @@ TEST_F(FolderCommandTest, RenamingARowInPlaceSendsItsNewName) {
     // Request 9 for field 8010 of row 1: the value's length with its type
     // word, type 0 (text), then the length-prefixed name.
     const std::string script = "expect 9 00281f4a00010000000a0000" "0752656e616d6564\n"
-                               "expect 12 00280000\nlogoff\n";
+                               "expect 7\nexpect 12 00280000\nlogoff\n";
     gWindow = nullptr;
     ClientObjectViews().makeMessageList = MakeWindow;
     // Items may be changed (0x20); row 2 is locked.
@@ -414,6 +414,16 @@ TEST_F(FolderCommandTest, RenamingARowInPlaceSendsItsNewName) {
     table->DoKeyDown('\r', 13);
     EXPECT_EQ(table->GetRenameEditor(), nullptr);
     EXPECT_EQ(PtoCString(folder->GetListData()->GetMLItemPtr(1)->GetObjName()), "Renamed");
+    // A double click on the row opens it (request 7) and starts no rename,
+    // though its second click is a second click on the selected row's name.
+    QvClockAdvance(static_cast<int32_t>(GetDoubleClickTime()) + 32);
+    const long renamed = table->DSRowToVexRow(1);
+    table->CellClick({0, 0}, 0, renamed, 0, 1, kColName);
+    table->CellClick({0, 0}, 0, renamed, 0, 1, kColName);
+    QvClockAdvance(static_cast<int32_t>(GetDoubleClickTime()) + 32);
+    table->Idle();
+    EXPECT_EQ(table->GetRenameEditor(), nullptr);
+    EXPECT_EQ(table->GetRenameRow(), -1);
     delete folder;  // its window goes with it
     folder = nullptr;
     ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
