@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -401,6 +402,29 @@ TEST_F(Actions, LaunchGoesThroughTheDesktopHandler) {
     EXPECT_EQ(got.size(), 2u);
     QvClearRecordedMessageBoxes();
     TQSetLaunchHook(nullptr);
+}
+
+// The desktop's own opener decides: a file it has no program for (xdg-open
+// ends with 3) is a failed launch the caller can report, one it opens (ends
+// with 0) is a success, and so is one whose program still runs.
+TEST_F(Actions, LaunchAnswersWhatTheDesktopsOpenerSaid) {
+    const std::string bin = Native("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    WriteNative("song.wav", "RIFF");
+    CDiskFile f;
+    ASSERT_EQ(f.IByPath(Win("song.wav").c_str()), 0);
+    struct Case {
+        const char* opener;
+        bool ok;
+    };
+    for (Case c : {Case{"exit 3", false}, Case{"exit 4", false}, Case{"exit 0", true}, Case{"sleep 5", true}}) {
+        WriteNative("bin/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+        ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+        EXPECT_EQ(f.Launch("", 0) == 0, c.ok) << c.opener;
+    }
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(Actions, DialogsAreScripted) {

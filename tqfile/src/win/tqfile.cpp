@@ -22,6 +22,7 @@
 #include "platform/locations.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/shellopen.h"
 #include "platform/textconv.h"
 #include "platform/winuser.h"
 #include "task/worker_fs.h"
@@ -786,29 +787,16 @@ tFileErrors TQMoveFile(const char* sourcePath, const char* targetPath) {
 namespace {
 
 TQLaunchHook gLaunchHook = nullptr;
-std::vector<pid_t> gChildren;
-
-void ReapChildren() {
-    for (size_t i = 0; i < gChildren.size();) {
-        int status;
-        if (waitpid(gChildren[i], &status, WNOHANG) != 0)
-            gChildren.erase(gChildren.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
-}
-
+// The desktop's opener hands the file to its program and normally ends at
+// once, with an exit status that says whether the desktop had a program for
+// it; one still running after a few seconds has started its program. So a
+// file the desktop cannot open answers "no association", as the shell's
+// opener does, and the caller can tell the user.
 int SpawnLauncher(const std::vector<std::string>& argv) {
-    ReapChildren();
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-    if (rc == ENOMEM) return 0;
-    if (rc != 0) return 31;  // no handler: "no association"
-    gChildren.push_back(pid);
-    return 42;
+    if (argv.empty()) return 31;
+    const int status = QvRunProgram(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), 3000);
+    if (status == 0 || status == kQvProgramStillRunning) return 42;
+    return 31;
 }
 
 bool LooksExecutable(const std::string& native) {
