@@ -322,7 +322,10 @@ void CCalEventForm::SendAcceptanceToServer(int16_t field) {
 
 bool CCalEventForm::SetLongFromServer(int16_t field, int16_t line, int32_t value) {
     const bool set = CEnvelope::SetLongFromServer(field, line, value);
-    if (set && fDocument && !(fDocument->GetOpenState() & CFormDoc::kOpenDataExpected) &&
+    // Only a value that comes once the window is filled changes the item: an
+    // item without text of its own never has its data-expected bit set, yet
+    // its start and length filling the window are no change of the user's.
+    if (set && fDocument && !(fDocument->GetOpenState() & CFormDoc::kOpenDataExpected) && fDocument->AllDataIn() &&
         (field == kCalFieldStart || field == kCalFieldDuration)) {
         SetEndTime();
         SetDirtyFlag(1);

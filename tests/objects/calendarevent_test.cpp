@@ -18,6 +18,7 @@
 #include "objects/addrbookform.h"
 #include "objects/caleventform.h"
 #include "objects/calendarevent.h"
+#include "objects/message.h"
 #include "objects/registerobjects.h"
 #include "objects/searchform.h"
 #include "platform/display_driver.h"
@@ -224,6 +225,28 @@ TEST_F(CalendarEventTest, ANewEventStartsTodayAtTheDayStartAndLastsThePreferredL
     EXPECT_EQ(static_cast<uint32_t>(form->GetLong(kCalFieldEnd)), start + 3600 + 5400);
     SetAndValidateLong(form, kCalFieldEnd, static_cast<int32_t>(start + 3600 + 600));
     EXPECT_EQ(form->GetLong(kCalFieldDuration), 600);
+}
+
+// A meeting the server opens, with no text of its own: its start and length
+// come as the window is filled, which is no change of the user's, so the form
+// stays clean and the window closes without asking. A length the server
+// sends once the window is open changes it.
+TEST_F(CalendarEventTest, AMeetingFilledFromTheServerIsUnchangedUntilTheServerChangesIt) {
+    const uint32_t start = Today() + 10 * 3600;
+    const std::string open = "open-reply id=60 type=12 form=" + std::to_string(kFormCalendarEvent) +
+                             " flags=1 charset=1252\nfield 60 1001 long=" + std::to_string(start) +
+                             "\nfield 60 1002 long=3600\nend-of-data 60\nstall 300\nfield 60 1002 long=1800\n";
+    ASSERT_NO_FATAL_FAILURE(Start(28800, 1800, open));
+    auto* meeting = new CMessage(client_);
+    ASSERT_EQ(meeting->SendObjOpen(kItemID, 0, 0), 0);
+    auto form = [&] { return dynamic_cast<CCalEventForm*>(meeting->GetForm()); };
+    ASSERT_TRUE(Run([&] { return form() && meeting->AllDataIn(); })) << peer.TranscriptText();
+    EXPECT_EQ(form()->GetLong(kCalFieldDuration), 3600);
+    EXPECT_EQ(static_cast<uint32_t>(form()->GetLong(kCalFieldEnd)), start + 3600);
+    EXPECT_FALSE(form()->IsDirty());
+    ASSERT_TRUE(Run([&] { return form()->GetLong(kCalFieldDuration) == 1800; })) << peer.TranscriptText();
+    EXPECT_EQ(static_cast<uint32_t>(form()->GetLong(kCalFieldEnd)), start + 1800);
+    EXPECT_TRUE(form()->IsDirty());
 }
 
 TEST_F(CalendarEventTest, ANewTaskHasNoLengthIsNotBusyAndTakesTheDefaultDayStart) {
