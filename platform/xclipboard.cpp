@@ -292,18 +292,20 @@ bool ReadProperty(Atom property, std::string* bytes, Atom* type, int* format) {
     return true;
 }
 
-// Asks the owner of the selection for its data as `target`.
-bool Convert(Atom target, std::string* bytes, Atom* type, int* format) {
+// Asks the owner of the selection (the clipboard unless another is named)
+// for its data as `target`, as of `time`.
+bool Convert(Atom target, std::string* bytes, Atom* type, int* format, Atom selection = 0, Time time = CurrentTime) {
     if (!gC.dpy || gC.gone) return false;
+    if (!selection) selection = gC.a.clipboard;
     const Atom property = gC.a.property;
     XDeleteProperty(gC.dpy, gC.window, property);
-    XConvertSelection(gC.dpy, gC.a.clipboard, target, property, gC.window, CurrentTime);
+    XConvertSelection(gC.dpy, selection, target, property, gC.window, time);
     XFlush(gC.dpy);
     XEvent e;
     const Clock::time_point until = Clock::now() + kAnswerWithin;
     if (!WaitFor(&e, until, [&](const XEvent& x) {
             return x.type == SelectionNotify && x.xselection.requestor == gC.window &&
-                   x.xselection.selection == gC.a.clipboard && x.xselection.target == target;
+                   x.xselection.selection == selection && x.xselection.target == target;
         }))
         return false;
     if (e.xselection.property == 0) return false;
@@ -504,4 +506,17 @@ bool QvXClipboardFetch(UINT format, std::string* block) {
         return QvXClipboardFromType(AtomName(target), bytes, block);
     }
     return false;
+}
+
+bool QvXSelectionBytes(const char* selection, std::string_view type, unsigned long time, std::string* bytes) {
+    if (!QvXClipboardRunning() || !selection || !bytes || type.empty()) return false;
+    Pump();
+    const std::string name(type);
+    std::string got;
+    Atom gotType = 0;
+    int unit = 0;
+    if (!Convert(Intern(name.c_str()), &got, &gotType, &unit, Intern(selection), static_cast<Time>(time)) || unit != 8)
+        return false;
+    *bytes = std::move(got);
+    return true;
 }

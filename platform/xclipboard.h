@@ -60,3 +60,9 @@ void QvXClipboardDisown();
 bool QvXClipboardList(std::vector<UINT>* formats);
 // The block of one of those formats, asked of the program that holds it now.
 bool QvXClipboardFetch(UINT format, std::string* block);
+
+// Asks the owner of another selection (by its name, "XdndSelection" for a
+// drag's data) for its data as `type`, as of the server time `time` (0: now),
+// on the same connection. The bytes as they came; false when the owner refuses
+// or does not answer in time.
+bool QvXSelectionBytes(const char* selection, std::string_view type, unsigned long time, std::string* bytes);

@@ -443,6 +443,14 @@ int COleSrcParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
             return rc;
         }
         case dtRTF: return GetClipboardFormatData(item, handle, type, gCFRTF);
+        case dtPNG: {
+            // Other programs' pictures: a PNG as they name it, the program's
+            // own, or a photograph (JPEG) as the PNG it becomes.
+            int rc = GetClipboardFormatData(item, handle, type, gPNG);
+            if (rc != 0) rc = GetClipboardFormatData(item, handle, type, DropDataTypeToCFType(type));
+            if (rc != 0) rc = JpegAsPng(item, handle);
+            return rc;
+        }
         case dtTQStyledText: return GetClipboardFormatData(item, handle, type, gQVParcelFormat);
         case dtURL: {
             if (item != 0) return kParcelNoSuchItem;
@@ -458,6 +466,28 @@ int COleSrcParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
         }
         default: return GetClipboardFormatData(item, handle, type, DropDataTypeToCFType(type));
     }
+}
+
+int COleSrcParcel::JpegAsPng(int32_t item, TQHandle handle) {
+    const UINT jpegFormat = RegisterClipboardFormatA("JFIF");
+    if (!handle) return GetClipboardFormatData(item, 0, dtNull, jpegFormat);
+    TQHandle jpeg = TQNewHandle(0);
+    if (!jpeg) return kParcelNoMemory;
+    int rc = GetClipboardFormatData(item, jpeg, dtNull, jpegFormat);
+    TQHandle converted = 0;
+    if (rc == 0) {
+        if (TQGraphicsConvert(jpeg, kTQGraphicsJPEG, &converted, kTQGraphicsPNG, nullptr) == 0 && converted) {
+            uint8_t state = 0;
+            const void* p = TQLock(converted, &state);
+            rc = (p && TQPtrToXHandle(p, handle, TQGetHandleSize(converted)) == 0) ? 0 : kParcelNoMemory;
+            if (p) TQUnLock(converted, state);
+        } else {
+            rc = kParcelNoSuchKind;
+        }
+    }
+    TQDispose(&converted);
+    TQDispose(&jpeg);
+    return rc;
 }
 
 int COleSrcParcel::GetClipboardFormatData(int32_t item, TQHandle handle, int32_t type, UINT format) {
