@@ -9,6 +9,8 @@
 //   CF_TEXT                    UTF8_STRING, text/plain;charset=utf-8,
 //                              text/plain, TEXT (UTF-8 with LF line ends)
 //   "Rich Text Format"         text/rtf, text/richtext, application/rtf
+//   "text/html"                text/html (UTF-8; UTF-16 with its byte-order
+//                              mark comes in as UTF-8)
 //   "Portable Network Graphics" image/png
 //   "JFIF"                     image/jpeg
 //   CF_DIB                     image/bmp (with the file header BMP files have)

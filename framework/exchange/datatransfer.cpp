@@ -16,6 +16,7 @@
 #include "foundation/handles.h"
 #include "framework/exchange/clipboard.h"
 #include "framework/exchange/dragdrop.h"
+#include "framework/exchange/htmlrtf.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/drawstate.h"
 #include "framework/graphics/cicnimage.h"
@@ -442,7 +443,22 @@ int COleSrcParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
             if (rc != 0 && type == dtMSWDIB) rc = GetClipboardFormatData(item, handle, type, CF_METAFILEPICT);
             return rc;
         }
-        case dtRTF: return GetClipboardFormatData(item, handle, type, gCFRTF);
+        case dtRTF: {
+            int rc = GetClipboardFormatData(item, handle, type, gCFRTF);
+            if (rc == 0) return rc;
+            // Another program's HTML, as the RTF it becomes.
+            const LONG index = (mItemCount > 1 && item > 0) ? item : -1;
+            if (!handle) {
+                FORMATETC fe{RegisterClipboardFormatA(kHtmlClipboardFormat), nullptr, DVASPECT_CONTENT, index,
+                             TYMED_HGLOBAL};
+                return mData->QueryGetData(&fe) == S_OK ? 0 : rc;
+            }
+            std::string rtf;
+            if (!RtfOfOfferedHtml(mData, index, &rtf)) return rc;
+            return rtf.size() < 0xFFFFFFFFu && TQPtrToXHandle(rtf.data(), handle, uint32_t(rtf.size())) == 0
+                       ? 0
+                       : kParcelNoMemory;
+        }
         case dtPNG: {
             // Other programs' pictures: a PNG as they name it, the program's
             // own, or a photograph (JPEG) as the PNG it becomes.

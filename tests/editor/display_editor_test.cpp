@@ -379,6 +379,36 @@ TEST_F(DisplayEditorClipboard, StyledTextAndPicturesOfAnotherProgramPasteIn) {
     EXPECT_TRUE(jpeg) << "the photograph came in as a picture of its size";
 }
 
+// What a browser put on the desktop's clipboard as HTML (pandoc writes it, the
+// picture inside as a data: URI) pastes in with its faces, accent and picture.
+TEST_F(DisplayEditorClipboard, HtmlOfAnotherProgramPastesInWithItsLooksAndPicture) {
+    const std::string why = session_.Open({"xclip", "pandoc"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("");
+    Start();
+    const std::string dir = qvtest::Home();
+    Saved("red.png", edtest::RedPng());
+    Saved("doc.md", "caf\xC3\xA9 **bold** *it* ![](red.png)\n");
+    int status = -1;
+    const std::string made = qvtest::CommandOutput(
+        "cd '" + dir + "' && pandoc -s --self-contained -f markdown -t html doc.md -o doc.html 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    Offer(dir + "/doc.html", "text/html");
+    pane->Paste();
+    const std::string text = PaneText();
+    EXPECT_NE(text.find("caf\xE9 bold it"), std::string::npos) << text;
+    ASSERT_EQ(Pictures().size(), 1u) << text;
+    TQPoint size{};
+    EXPECT_TRUE(Pictures()[0]->GetImage()->GetSize(&size));
+    EXPECT_EQ(size.x, 3);
+    EXPECT_EQ(size.y, 2);
+    const size_t bold = text.find("bold"), it = text.find(" it");
+    ASSERT_NE(bold, std::string::npos);
+    ASSERT_NE(it, std::string::npos);
+    EXPECT_EQ(pane->NearestTextStyle(int32_t(bold) + 1, 1)->face & 3, 1);
+    EXPECT_EQ(pane->NearestTextStyle(int32_t(it) + 2, 1)->face & 3, 2);
+}
+
 TEST_F(DisplayEditorClipboard, TextAnotherProgramCopiedPastesInAndShows) {
     const std::string why = session_.Open({"xclip", "import"});
     if (!why.empty()) GTEST_SKIP() << why;

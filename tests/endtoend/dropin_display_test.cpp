@@ -1,9 +1,9 @@
-// The real program on the X display: another program drags styled text with a
-// picture (RTF as pandoc writes it) and a picture of its own (a PNG) into a
-// new message's body over XDND (the tests' drag source). The body then shows
-// both pictures, carries each as an attachment of the message, byte for byte,
-// and holds the text with its accent and its bold, as another program reads
-// it back from a copy.
+// The real program on the X display: other programs drag styled text with a
+// picture (RTF as pandoc writes it), a picture of their own (a PNG) and HTML
+// into a new message's body over XDND (the tests' drag source). The body then
+// shows both pictures, carries each as an attachment of the message, byte for
+// byte, and holds the text with its accent, its bold and the HTML's italic, as
+// another program reads it back from a copy.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -114,6 +114,14 @@ TEST(DisplayDropIn, RtfWithAPictureAndAPngDraggedInFromAnotherProgramShowAndAreA
     ASSERT_TRUE(peer.WaitFor("attachment obj=" + std::to_string(draft) + " index=1")) << peer.Text();
     Settle(window);
 
+    // A browser's drag: HTML beside plain text.
+    std::ofstream(dir + "/page.html") << "<html><body><p>from <em>the web</em></p></body></html>";
+    out = DragIn(bodyX, bodyY,
+                 {"text/html=" + dir + "/page.html", "text/plain;charset=utf-8=" + dir + "/doc.txt"}, &status);
+    ASSERT_EQ(status, 0) << out << shown.client->ErrText();
+    EXPECT_NE(out.find("request text/html"), std::string::npos) << out;
+    Settle(window);
+
     // Each picture is the message's attachment, whole.
     const std::string t = peer.Text();
     const std::string red = AttachmentBytes(t, draft, 0), blue = AttachmentBytes(t, draft, 1);
@@ -133,6 +141,7 @@ TEST(DisplayDropIn, RtfWithAPictureAndAPngDraggedInFromAnotherProgramShowAndAreA
     const std::string markdown = qvtest::CommandOutput(
         "timeout 10 xclip -o -selection clipboard -t text/rtf | pandoc -f rtf -t markdown 2>/dev/null");
     EXPECT_NE(markdown.find("caf\xC3\xA9 **bold**"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("from *the web*"), std::string::npos) << markdown;
     EXPECT_EQ(markdown.find("plain only"), std::string::npos) << markdown;
 
     shown.client->Signal(SIGTERM);

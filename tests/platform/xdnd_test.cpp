@@ -230,6 +230,8 @@ TEST(XClipboardTypes, FormatsBecomeTheBytesOtherProgramsReadAndBack) {
          std::string("Caf\xE9\r\nzwei\0", 11)},
         {rtf, "text/rtf", std::string("{\\rtf1 x}\0", 10), "{\\rtf1 x}", std::string("{\\rtf1 x}\0", 10)},
         {RegisterClipboardFormatA("Portable Network Graphics"), "image/png", png + std::string(1, '\0'), png, png},
+        {RegisterClipboardFormatA("text/html"), "text/html", std::string("<b>caf\xC3\xA9</b>\0", 13),
+         "<b>caf\xC3\xA9</b>", std::string("<b>caf\xC3\xA9</b>\0", 13)},
     };
     for (const auto& c : cases) {
         std::string bytes, block;
@@ -239,7 +241,13 @@ TEST(XClipboardTypes, FormatsBecomeTheBytesOtherProgramsReadAndBack) {
         EXPECT_EQ(block, c.again) << c.type;
         EXPECT_EQ(QvXClipboardFormatOf(c.type), c.format) << c.type;
     }
-    EXPECT_EQ(QvXClipboardFormatOf("text/html"), 0u);
+    // HTML in UTF-16 with its byte-order mark (as browsers may give it) comes
+    // in as UTF-8, a character beyond 16 bits among it.
+    std::string block;
+    ASSERT_TRUE(QvXClipboardFromType("text/html", std::string("\xFF\xFE<\0b\0>\0\xE9\0\x3D\xD8\x00\xDE\0\0", 16),
+                                     &block));
+    EXPECT_EQ(block, std::string("<b>\xC3\xA9\xF0\x9F\x98\x80\0", 10));
+    EXPECT_EQ(QvXClipboardFormatOf("text/x-unknown"), 0u);
     EXPECT_TRUE(QvXClipboardTypes(RegisterClipboardFormatA("Quenvar Parcel Format")).empty());
 }
 
