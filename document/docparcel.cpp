@@ -6,6 +6,7 @@
 #include "document/docimage.h"
 #include "document/filetranslator.h"
 #include "document/picturetranslator.h"
+#include "document/htmlwriter.h"
 #include "document/rtftranslator.h"
 #include "document/runcontainer.h"
 #include "foundation/handles.h"
@@ -49,6 +50,8 @@ int CDocParcel::CreateContent() {
     if (file) mContent->AddTranslator(&file);
     CDocExTranslator* rtf = new (std::nothrow) CRTFTranslator();
     if (rtf) mContent->AddTranslator(&rtf);
+    CDocExTranslator* html = new (std::nothrow) CHtmlTranslator();
+    if (html) mContent->AddTranslator(&html);
     CDocExTranslator* picture = new (std::nothrow) CPictureTranslator();
     if (picture) mContent->AddTranslator(&picture);
     return 1;

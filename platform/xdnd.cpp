@@ -161,7 +161,7 @@ std::vector<std::string> QvDragOutTypes(IDataObject* data) {
         types = {kPlainUtf8, kUtf8String, kPlain};
     }
     // Styled text and pictures as other programs know them.
-    for (const char* name : {"Rich Text Format", "Portable Network Graphics", "JFIF"}) {
+    for (const char* name : {"Rich Text Format", "text/html", "Portable Network Graphics", "JFIF"}) {
         const UINT format = RegisterClipboardFormatA(name);
         if (!Has(data, Global(format, 0))) continue;
         for (const std::string& t : QvXClipboardTypes(format)) types.push_back(t);

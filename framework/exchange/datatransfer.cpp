@@ -126,6 +126,9 @@ UINT DropDataTypeToCFType(int32_t type) {
     return RegisterClipboardFormatA(name);
 }
 
+// Styled text as other programs' HTML.
+static UINT HtmlTransferFormat() { return RegisterClipboardFormatA(kHtmlClipboardFormat); }
+
 int32_t CFTypeToDropDataType(UINT format) {
     char name[100] = {};
     if (GetClipboardFormatNameA(format, name, 100) <= 0) return 0;
@@ -215,6 +218,8 @@ HRESULT CDataObject::GetGlobal(const FORMATETC* format, STGMEDIUM* medium, int32
         rc = mParcel->GetData(item, work, dtTQStyledText);
     } else if (f == gCFRTF) {
         rc = mParcel->GetData(item, work, dtRTF);
+    } else if (f == HtmlTransferFormat()) {
+        rc = mParcel->GetData(item, work, dtHTML);
     } else if (f == gPNG) {
         rc = mParcel->GetData(item, work, dtPNG);
     } else if (f == gURL) {
@@ -317,7 +322,7 @@ HRESULT CDataObject::QueryGetData(const FORMATETC* format) {
         } order[] = {
             {gQVParcelFormat, dtTQStyledText, false}, {gFileGroupDescriptor, dtGenericFileInfo, false},
             {CF_DIB, dtMSWDIB, false},                {gCFRTF, dtRTF, false},
-            {gPNG, dtPNG, false},
+            {gPNG, dtPNG, false},                     {HtmlTransferFormat(), dtHTML, false},
             {gURL, dtURL, false},                     {gFileContents, dtFileContents, true},
         };
         if (f == CF_TEXT) return TextTypeOf(mParcel, item) ? S_OK : DV_E_FORMATETC;
@@ -347,6 +352,7 @@ HRESULT CDataObject::EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* form
     if (ParcelHas(mParcel, 0, dtTQStyledText)) add(gQVParcelFormat, TYMED_HGLOBAL);
     if (TextTypeOf(mParcel, 0)) add(CF_TEXT, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtRTF)) add(gCFRTF, TYMED_HGLOBAL);
+    if (ParcelHas(mParcel, 0, dtHTML)) add(HtmlTransferFormat(), TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtURL)) add(gURL, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtPNG)) add(gPNG, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtMSWDIB)) add(CF_DIB, TYMED_HGLOBAL);
