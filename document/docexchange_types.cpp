@@ -326,9 +326,6 @@ void CDocExchange::SetTypes() {
             AddOffered(dtText, &count);
             AddOffered(dtPCText, &count);
         }
-        // Other programs' HTML last: the list has room for it beside styled
-        // text, not always beside a picture's many types.
-        if (!styles.empty()) AddOffered(dtHTML, &count);
         size_t length = 0;
         const bool source = bin.Get(header.sourceInfoIndex, &length) && length >= kCmpSourceInfoSize;
         if (dataType == dtURL || dataType == dtURLName || source) {

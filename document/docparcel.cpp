@@ -72,8 +72,11 @@ void CDocParcel::ReleasePictureRefs() {
 
 int CDocParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
     if (item != 0) return kParcelNoSuchItem;
-    if (!handle) return CanSource(type) ? 0 : kParcelNoMemory;
-    if (!mContent) return kParcelNoMemory;
+    // Styled text goes to other programs as HTML wherever it goes as RTF (the
+    // content's own list of types stays as it is).
+    const int32_t offered = type == dtHTML ? dtRTF : type;
+    if (!handle) return CanSource(offered) ? 0 : kParcelNoMemory;
+    if (!mContent || (type == dtHTML && !CanSource(dtRTF))) return kParcelNoMemory;
     return mContent->GetData(handle, type, kAnyCharset) ? 0 : kParcelNoMemory;
 }
 

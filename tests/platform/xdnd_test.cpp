@@ -173,25 +173,29 @@ TEST(DragOutData, TextWithoutURLsIsPlainUtf8AndNothingElse) {
     empty->Release();
 }
 
-// Styled text and a picture go to a word processor or an image program as the
-// types they know, each file without the zero its block carries after it.
-TEST(DragOutData, StyledTextAndPicturesAreOfferedAsRtfPngAndJpeg) {
+// Styled text and a picture go to a word processor, a browser or an image
+// program as the types they know, each file without the zero its block
+// carries after it.
+TEST(DragOutData, StyledTextAndPicturesAreOfferedAsRtfHtmlPngAndJpeg) {
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "chunks" + std::string("IEND\xAE\x42\x60\x82", 8);
     const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "scan" + std::string("\xFF\xD9", 2);
     auto* data = new Blocks();
     data->blocks[{CF_TEXT, 0}] = "bold";
     data->blocks[{RegisterClipboardFormatA("Rich Text Format"), 0}] = "{\\rtf1 {\\b bold}}";
+    data->blocks[{RegisterClipboardFormatA("text/html"), 0}] = std::string("<b>bold</b>\0", 12);
     data->blocks[{RegisterClipboardFormatA("Portable Network Graphics"), 0}] = png;
     data->blocks[{RegisterClipboardFormatA("JFIF"), 0}] = jpeg;
     EXPECT_EQ(QvDragOutTypes(data),
               (std::vector<std::string>{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "text/rtf",
-                                        "text/richtext", "application/rtf", "image/png", "image/jpeg"}));
+                                        "text/richtext", "application/rtf", "text/html", "image/png",
+                                        "image/jpeg"}));
     const struct {
         const char* type;
         std::string bytes;
     } cases[] = {
         {"text/rtf", "{\\rtf1 {\\b bold}}"},
         {"application/rtf", "{\\rtf1 {\\b bold}}"},
+        {"text/html", "<b>bold</b>"},
         {"image/png", png},
         {"image/jpeg", jpeg},
         {"UTF8_STRING", "bold"},
