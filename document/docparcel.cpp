@@ -10,6 +10,8 @@
 #include "document/rtftranslator.h"
 #include "document/runcontainer.h"
 #include "foundation/handles.h"
+#include "framework/exchange/parcel.h"
+#include "foundation/cfile.h"
 
 namespace {
 
@@ -135,6 +137,13 @@ int CDocParcel::SetData(CParcel* other, int32_t item, int32_t type) {
     TQHandle data = TQNewHandle(0);
     if (!data) return 0;
     if (other->GetData(item, data, type) != 0) {
+        TQDispose(&data);
+        return 0;
+    }
+    if (type == dtCFile) {
+        // A file comes as the token of a file object that is ours from here
+        // on; no content is made of a file, so it is let go at once.
+        if (CFile* file = TakeParcelFile(ParcelFileRefOf(data))) file->Dispose();
         TQDispose(&data);
         return 0;
     }

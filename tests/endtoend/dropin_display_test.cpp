@@ -150,8 +150,8 @@ TEST(DisplayDropIn, RtfWithAPictureAndAPngDraggedInFromAnotherProgramShowAndAreA
 }
 
 // A drag the program has no use for (a type it does not know) is refused at
-// once, and the window is left as it was.
-TEST(DisplayDropIn, ADragOfATypeTheProgramDoesNotKnowIsRefused) {
+// once; files dragged from a file manager still come as files.
+TEST(DisplayDropIn, AnUnknownTypeIsRefusedAndAFileListIsUploaded) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -167,6 +167,15 @@ TEST(DisplayDropIn, ADragOfATypeTheProgramDoesNotKnowIsRefused) {
     EXPECT_EQ(status, 2) << out;
     EXPECT_NE(out.find("status 0"), std::string::npos) << out;
     EXPECT_EQ(out.find("request"), std::string::npos) << out;
+    // A file manager's drag of a file (its name escaped in the URI) onto the
+    // desktop uploads the file there, whole.
+    std::ofstream(dir + "/notes 1.txt") << "twelve bytes";
+    std::ofstream(dir + "/uris") << "# from a file manager\r\nfile://" + dir + "/notes%201.txt\r\n";
+    const std::string files = DragIn(d.x + d.w / 2, d.y + d.h / 2, {"text/uri-list=" + dir + "/uris"}, &status);
+    EXPECT_EQ(status, 0) << files;
+    EXPECT_TRUE(shown.peer.WaitFor("upload obj=51 done bytes=12 sha256=" + Sha256Of(dir + "/notes 1.txt")))
+        << files << shown.peer.Text();
+    EXPECT_NE(shown.peer.Text().find("name=notes 1.txt"), std::string::npos) << shown.peer.Text();
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
