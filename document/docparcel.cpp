@@ -6,9 +6,12 @@
 #include "document/docimage.h"
 #include "document/filetranslator.h"
 #include "document/picturetranslator.h"
+#include "document/htmlwriter.h"
 #include "document/rtftranslator.h"
 #include "document/runcontainer.h"
 #include "foundation/handles.h"
+#include "framework/exchange/parcel.h"
+#include "foundation/cfile.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ int CDocParcel::CreateContent() {
     if (file) mContent->AddTranslator(&file);
     CDocExTranslator* rtf = new (std::nothrow) CRTFTranslator();
     if (rtf) mContent->AddTranslator(&rtf);
+    CDocExTranslator* html = new (std::nothrow) CHtmlTranslator();
+    if (html) mContent->AddTranslator(&html);
     CDocExTranslator* picture = new (std::nothrow) CPictureTranslator();
     if (picture) mContent->AddTranslator(&picture);
     return 1;
@@ -69,8 +74,11 @@ void CDocParcel::ReleasePictureRefs() {
 
 int CDocParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
     if (item != 0) return kParcelNoSuchItem;
-    if (!handle) return CanSource(type) ? 0 : kParcelNoMemory;
-    if (!mContent) return kParcelNoMemory;
+    // Styled text goes to other programs as HTML wherever it goes as RTF (the
+    // content's own list of types stays as it is).
+    const int32_t offered = type == dtHTML ? dtRTF : type;
+    if (!handle) return CanSource(offered) ? 0 : kParcelNoMemory;
+    if (!mContent || (type == dtHTML && !CanSource(dtRTF))) return kParcelNoMemory;
     return mContent->GetData(handle, type, kAnyCharset) ? 0 : kParcelNoMemory;
 }
 
@@ -129,6 +137,13 @@ int CDocParcel::SetData(CParcel* other, int32_t item, int32_t type) {
     TQHandle data = TQNewHandle(0);
     if (!data) return 0;
     if (other->GetData(item, data, type) != 0) {
+        TQDispose(&data);
+        return 0;
+    }
+    if (type == dtCFile) {
+        // A file comes as the token of a file object that is ours from here
+        // on; no content is made of a file, so it is let go at once.
+        if (CFile* file = TakeParcelFile(ParcelFileRefOf(data))) file->Dispose();
         TQDispose(&data);
         return 0;
     }

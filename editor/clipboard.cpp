@@ -290,6 +290,15 @@ int CDocEditPane::DragAction(int action, long keyState, TQPoint point, CParcel* 
     return result;
 }
 
+long CDocEditPane::DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) {
+    switch (DragAction(static_cast<int>(action), (flags & kDragCtrlKey) ? MK_CONTROL : 0, where, parcel)) {
+        case 1: return kDragResultCopy;
+        case 2: return kDragResultMove;
+        case 5: return kDragResultFailure;
+        default: return kDragResultNone;
+    }
+}
+
 int CDocEditPane::DragSelectionTo(int32_t dropAt, int move) {
     int32_t lo = 0, hi = 0;
     GetSelection(&lo, &hi);

@@ -589,6 +589,9 @@ public:
     int CountEditorFormats(CParcel* parcel);
     int AcceptableDrag(CParcel* parcel, int32_t item);
     int DragAction(int action, long keyState, TQPoint point, CParcel* parcel);
+    // The same for drops that come through the framework's drop target (other
+    // programs' drags among them): its phases and key flags in, its results out.
+    long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
     // Moves or copies the selection to `dropOffset` of this pane as a drag
     // of the selection does; `move` removes the source.
     int DragSelectionTo(int32_t dropAt, int move);

@@ -198,6 +198,8 @@ NativeWindow* EnsureNative(HWND hwnd) {
     char className[16] = {};
     if (GetClassNameA(hwnd, className, sizeof className) > 0 && std::strcmp(className, kQvDialogClass) == 0)
         QvX11MarkDialog(nw.window);
+    // Other programs' drags of styled text and pictures come to the program.
+    QvXdndTakeDrops(QvX11WindowOf(nw.window));
     WatchDesktop(nw.window);
     nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
     if (!nw.renderer) {

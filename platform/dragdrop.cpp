@@ -110,20 +110,21 @@ private:
 };
 
 // Hands a drop from another program to the target under the point: enter, then
-// drop when the target takes it (else leave).
-void DeliverForeignDrop(HWND window, POINT screen, CDroppedData* data) {
+// drop when the target takes it (else leave). The effect the target chose.
+DWORD DeliverForeignDrop(HWND window, POINT screen, CDroppedData* data) {
     IDropTarget* target = QvDropTargetAt(window);
-    if (!target) return;
+    if (!target) return DROPEFFECT_NONE;
     target->AddRef();
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
     target->DragEnter(data, 0, screen, &effect);
     if (effect != DROPEFFECT_NONE) {
         effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-        target->Drop(data, 0, screen, &effect);
+        if (FAILED(target->Drop(data, 0, screen, &effect))) effect = DROPEFFECT_NONE;
     } else {
         target->DragLeave();
     }
     target->Release();
+    return effect;
 }
 
 void OnDroppedFiles(HWND window, POINT screen, const std::vector<std::string>& nativePaths, void*) {
@@ -161,6 +162,26 @@ void OnDroppedText(HWND window, POINT screen, const std::string& systemText, voi
 }
 
 }  // namespace
+
+DWORD QvDropFromOutside(HWND window, POINT screen, const std::vector<std::pair<UINT, std::string>>& blocks) {
+    if (!window || blocks.empty()) return DROPEFFECT_NONE;
+    auto* data = new (std::nothrow) CDroppedData();
+    if (!data) return DROPEFFECT_NONE;
+    for (const auto& [format, bytes] : blocks) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        void* p = block ? GlobalLock(block) : nullptr;
+        if (!p) {
+            if (block) GlobalFree(block);
+            continue;
+        }
+        std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        data->Add(format, block);
+    }
+    const DWORD effect = DeliverForeignDrop(window, screen, data);
+    data->Release();
+    return effect;
+}
 
 void ReleaseStgMedium(STGMEDIUM* medium) {
     if (!medium) return;

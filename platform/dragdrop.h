@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/globalmem.h"
@@ -170,6 +171,11 @@ IDropTarget* QvDropTargetAt(HWND window);
 // DRAGDROP_S_CANCEL. DRAGDROP_S_DROP with the effect the target chose,
 // DRAGDROP_S_CANCEL (effect none), or E_INVALIDARG for missing arguments.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
+
+// A drop of another program: one block a format (as the program's clipboard
+// holds them), handed to the drop target of the window at the screen point as
+// an enter and a drop (or a leave when it refuses). The effect it chose.
+DWORD QvDropFromOutside(HWND window, POINT screen, const std::vector<std::pair<UINT, std::string>>& blocks);
 
 // ---- Dropped files (CF_HDROP) ----
 // The block of a CF_HDROP: a 20-byte header (offset of the names, drop point x

@@ -32,6 +32,7 @@ const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
         {nullptr, CF_TEXT, {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"}},
         {"Rich Text Format", 0, {"text/rtf", "text/richtext", "application/rtf"}},
+        {"text/html", 0, {"text/html"}},
         {"Portable Network Graphics", 0, {"image/png"}},
         {"JFIF", 0, {"image/jpeg"}},
         {nullptr, CF_DIB, {"image/bmp"}},
@@ -60,6 +61,38 @@ uint32_t Get32(std::string_view s, size_t at) {
 std::string_view UpToZero(std::string_view block) {
     const size_t zero = block.find('\0');
     return zero == std::string_view::npos ? block : block.substr(0, zero);
+}
+
+// UTF-16 little-endian text as UTF-8, up to its first zero unit.
+std::string Utf8FromUtf16LE(std::string_view in) {
+    std::string out;
+    for (size_t i = 0; i + 1 < in.size(); i += 2) {
+        uint32_t cp = uint8_t(in[i]) | (uint32_t(uint8_t(in[i + 1])) << 8);
+        if (cp == 0) break;
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < in.size()) {
+            const uint32_t low = uint8_t(in[i + 2]) | (uint32_t(uint8_t(in[i + 3])) << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
 }
 
 // ---- The connection ----
@@ -292,18 +325,20 @@ bool ReadProperty(Atom property, std::string* bytes, Atom* type, int* format) {
     return true;
 }
 
-// Asks the owner of the selection for its data as `target`.
-bool Convert(Atom target, std::string* bytes, Atom* type, int* format) {
+// Asks the owner of the selection (the clipboard unless another is named)
+// for its data as `target`, as of `time`.
+bool Convert(Atom target, std::string* bytes, Atom* type, int* format, Atom selection = 0, Time time = CurrentTime) {
     if (!gC.dpy || gC.gone) return false;
+    if (!selection) selection = gC.a.clipboard;
     const Atom property = gC.a.property;
     XDeleteProperty(gC.dpy, gC.window, property);
-    XConvertSelection(gC.dpy, gC.a.clipboard, target, property, gC.window, CurrentTime);
+    XConvertSelection(gC.dpy, selection, target, property, gC.window, time);
     XFlush(gC.dpy);
     XEvent e;
     const Clock::time_point until = Clock::now() + kAnswerWithin;
     if (!WaitFor(&e, until, [&](const XEvent& x) {
             return x.type == SelectionNotify && x.xselection.requestor == gC.window &&
-                   x.xselection.selection == gC.a.clipboard && x.xselection.target == target;
+                   x.xselection.selection == selection && x.xselection.target == target;
         }))
         return false;
     if (e.xselection.property == 0) return false;
@@ -361,7 +396,7 @@ bool QvXClipboardToType(UINT format, std::string_view type, std::string_view blo
         Put32(&file, 10, 14 + header + masks + colours * 4);
         *bytes = file;
         bytes->append(block);
-    } else if (format == RegisterClipboardFormatA("Rich Text Format")) {
+    } else if (format == RegisterClipboardFormatA("Rich Text Format") || format == RegisterClipboardFormatA("text/html")) {
         *bytes = std::string(UpToZero(block));
     } else {
         // A block may be longer than the file it holds (blocks of the program
@@ -385,6 +420,13 @@ bool QvXClipboardFromType(std::string_view type, std::string_view bytes, std::st
         *block = std::string(bytes.substr(14));
     } else if (format == RegisterClipboardFormatA("Rich Text Format")) {
         *block = std::string(UpToZero(bytes));
+        block->push_back('\0');
+    } else if (format == RegisterClipboardFormatA("text/html")) {
+        // Browsers may hand HTML over in UTF-16 with its byte-order mark.
+        if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE)
+            *block = Utf8FromUtf16LE(bytes.substr(2));
+        else
+            *block = std::string(UpToZero(bytes));
         block->push_back('\0');
     } else {
         *block = std::string(bytes);
@@ -504,4 +546,17 @@ bool QvXClipboardFetch(UINT format, std::string* block) {
         return QvXClipboardFromType(AtomName(target), bytes, block);
     }
     return false;
+}
+
+bool QvXSelectionBytes(const char* selection, std::string_view type, unsigned long time, std::string* bytes) {
+    if (!QvXClipboardRunning() || !selection || !bytes || type.empty()) return false;
+    Pump();
+    const std::string name(type);
+    std::string got;
+    Atom gotType = 0;
+    int unit = 0;
+    if (!Convert(Intern(name.c_str()), &got, &gotType, &unit, Intern(selection), static_cast<Time>(time)) || unit != 8)
+        return false;
+    *bytes = std::move(got);
+    return true;
 }

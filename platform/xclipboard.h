@@ -9,6 +9,8 @@
 //   CF_TEXT                    UTF8_STRING, text/plain;charset=utf-8,
 //                              text/plain, TEXT (UTF-8 with LF line ends)
 //   "Rich Text Format"         text/rtf, text/richtext, application/rtf
+//   "text/html"                text/html (UTF-8; UTF-16 with its byte-order
+//                              mark comes in as UTF-8)
 //   "Portable Network Graphics" image/png
 //   "JFIF"                     image/jpeg
 //   CF_DIB                     image/bmp (with the file header BMP files have)
@@ -60,3 +62,9 @@ void QvXClipboardDisown();
 bool QvXClipboardList(std::vector<UINT>* formats);
 // The block of one of those formats, asked of the program that holds it now.
 bool QvXClipboardFetch(UINT format, std::string* block);
+
+// Asks the owner of another selection (by its name, "XdndSelection" for a
+// drag's data) for its data as `type`, as of the server time `time` (0: now),
+// on the same connection. The bytes as they came; false when the owner refuses
+// or does not answer in time.
+bool QvXSelectionBytes(const char* selection, std::string_view type, unsigned long time, std::string* bytes);

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
 #include "platform/clipboard.h"
+#include "platform/display_driver.h"
 #include "platform/display_sdl.h"
+#include "platform/eventloop.h"
 #include "platform/globalmem.h"
 #include "platform/textconv.h"
 #include "platform/xclipboard.h"
@@ -158,7 +161,7 @@ std::vector<std::string> QvDragOutTypes(IDataObject* data) {
         types = {kPlainUtf8, kUtf8String, kPlain};
     }
     // Styled text and pictures as other programs know them.
-    for (const char* name : {"Rich Text Format", "Portable Network Graphics", "JFIF"}) {
+    for (const char* name : {"Rich Text Format", "text/html", "Portable Network Graphics", "JFIF"}) {
         const UINT format = RegisterClipboardFormatA(name);
         if (!Has(data, Global(format, 0))) continue;
         for (const std::string& t : QvXClipboardTypes(format)) types.push_back(t);
@@ -218,14 +221,31 @@ struct Atoms {
     Atom copy, link, pid, targets, stamp, incr;
 };
 
+// A drag of another program over one of the program's windows.
+struct Incoming {
+    Window source = 0;   // the other program's drag source
+    Window target = 0;   // our window it is over
+    int version = 0;
+    std::vector<std::string> types;
+    bool accepted = false;
+    POINT at{};
+};
+
 struct Connection {
     Display* dpy = nullptr;
-    Window source = 0;
+    Window source = 0;  // the source of our drags, and the proxy of our windows' drops
     Atoms a{};
+    int pollId = 0;
     int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
+    Incoming in;
+    bool delivering = false;
 };
 
 Connection gX;
+
+// Handles one event of the connection; set while a drag of ours runs, which
+// takes the events of its own drag first (true when it took one).
+std::function<bool(const XEvent&)> gDragEvents;
 
 // Data larger than this goes over piece by piece, in pieces of this size.
 constexpr size_t kIncrAbove = 256 * 1024;
@@ -284,7 +304,208 @@ bool OurOwn(Window w) {
     return Cardinal(w, gX.a.pid, XA_CARDINAL, &pid) && pid == static_cast<unsigned long>(getpid());
 }
 
+// ---- Drops of other programs ----
+
+std::string AtomName(Atom a) {
+    std::string s;
+    if (char* name = a ? XGetAtomName(gX.dpy, a) : nullptr) {
+        s = name;
+        XFree(name);
+    }
+    return s;
+}
+
+void SendTo(Window to, Atom type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = gX.dpy;
+    e.xclient.window = to;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(gX.in.target);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(gX.dpy, to, False, NoEventMask, &e);
+    XFlush(gX.dpy);
+}
+
+// The type names the drag's source offers (the first three come with the
+// enter message; more are on its window).
+std::vector<std::string> OfferedTypes(const XClientMessageEvent& enter) {
+    std::vector<Atom> atoms;
+    if (enter.data.l[1] & 1) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(gX.dpy, static_cast<Window>(enter.data.l[0]), gX.a.typeList, 0, 1024, False, XA_ATOM,
+                               &type, &format, &count, &after, &value) == Success &&
+            type == XA_ATOM && format == 32 && value)
+            for (unsigned long i = 0; i < count; ++i) atoms.push_back(reinterpret_cast<unsigned long*>(value)[i]);
+        if (value) XFree(value);
+    }
+    // Without a list: the message's three.
+    if (atoms.empty())
+        for (int j = 2; j <= 4; ++j)
+            if (enter.data.l[j]) atoms.push_back(static_cast<Atom>(enter.data.l[j]));
+    std::vector<std::string> names;
+    for (Atom a : atoms) names.push_back(AtomName(a));
+    return names;
+}
+
+// The file paths of a URI list (its file: URIs, decoded); other URIs are none.
+std::vector<std::string> FilePaths(const std::string& list) {
+    std::vector<std::string> paths;
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find('\n', at);
+        if (end == std::string::npos) end = list.size();
+        std::string line = list.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
+        if (line.empty() || line[0] == '#' || line.compare(0, 5, "file:") != 0) continue;
+        line.erase(0, 5);
+        // file:///path or file://host/path: the path from its first slash.
+        if (line.compare(0, 2, "//") == 0) {
+            const size_t slash = line.find('/', 2);
+            if (slash == std::string::npos) continue;
+            line.erase(0, slash);
+        }
+        std::string path;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '%' && i + 2 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+                path += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                path += line[i];
+            }
+        }
+        if (!path.empty() && path[0] == '/') paths.push_back(path);
+    }
+    return paths;
+}
+
+constexpr const char* kUriListType = "text/uri-list";
+
+// Whether the program takes any of the types.
+bool TakesAny(const std::vector<std::string>& types) {
+    for (const std::string& t : types)
+        if (t == kUriListType || QvXClipboardFormatOf(t)) return true;
+    return false;
+}
+
+// The drop's data fetched from its source, handed to the window's drop
+// target. True when the target took it.
+bool Deliver(Time time) {
+    const Incoming in = gX.in;
+    HWND window = WindowFromPoint(in.at);
+    if (!window) return false;
+    const auto has = [&](const std::string& t) { return std::find(in.types.begin(), in.types.end(), t) != in.types.end(); };
+    // Files come as files, as they always have.
+    if (has(kUriListType)) {
+        std::string list;
+        if (QvXSelectionBytes("XdndSelection", kUriListType, time, &list)) {
+            const std::vector<std::string> paths = FilePaths(list);
+            if (!paths.empty()) return QvDeliverDroppedFiles(window, in.at, paths);
+        }
+    }
+    // Every other kind the program knows, each from the type it prefers.
+    std::vector<std::pair<UINT, std::string>> blocks;
+    std::vector<UINT> done;
+    for (const std::string& t : in.types) {
+        const UINT format = QvXClipboardFormatOf(t);
+        if (!format || std::find(done.begin(), done.end(), format) != done.end()) continue;
+        // A later type of the same format may be the preferred one.
+        std::string best = t;
+        for (const std::string& type : QvXClipboardTypes(format))
+            if (has(type)) {
+                best = type;
+                break;
+            }
+        done.push_back(format);
+        std::string bytes, block;
+        if (QvXSelectionBytes("XdndSelection", best, time, &bytes) && QvXClipboardFromType(best, bytes, &block))
+            blocks.emplace_back(format, std::move(block));
+    }
+    return QvDropFromOutside(window, in.at, blocks) != DROPEFFECT_NONE;
+}
+
+// An XDND message another program sent to one of our windows (through the
+// proxy): answered here, so that the display's own handling never sees it.
+void TargetMessage(const XClientMessageEvent& m) {
+    Incoming& in = gX.in;
+    const Window source = static_cast<Window>(m.data.l[0]);
+    if (m.message_type == gX.a.enter) {
+        in = Incoming{};
+        in.source = source;
+        in.target = m.window;
+        in.version = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+        in.types = OfferedTypes(m);
+        return;
+    }
+    if (source != in.source || !in.source) return;
+    if (m.message_type == gX.a.position) {
+        in.target = m.window;
+        const unsigned long xy = static_cast<unsigned long>(m.data.l[2]);
+        in.at = POINT{static_cast<int>((xy >> 16) & 0xFFFF), static_cast<int>(xy & 0xFFFF)};
+        HWND window = WindowFromPoint(in.at);
+        in.accepted = window && QvDropTargetAt(window) && TakesAny(in.types);
+        // Positions keep coming while the pointer moves (bit 1): the window
+        // under it may change.
+        SendTo(in.source, gX.a.status, (in.accepted ? 1 : 0) | 2, 0, 0,
+               in.accepted ? static_cast<long>(gX.a.copy) : 0);
+    } else if (m.message_type == gX.a.leave) {
+        in = Incoming{};
+    } else if (m.message_type == gX.a.drop) {
+        const Time time = in.version >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime;
+        bool ok = false;
+        if (in.accepted && !gX.delivering) {
+            gX.delivering = true;
+            ok = Deliver(time);
+            gX.delivering = false;
+        }
+        in.target = m.window;
+        SendTo(in.source, gX.a.finished, ok ? 1 : 0, ok ? static_cast<long>(gX.a.copy) : 0, 0, 0);
+        gX.in = Incoming{};
+    }
+}
+
+void Dispatch(const XEvent& e) {
+    if (gDragEvents && gDragEvents(e)) return;
+    if (e.type == ClientMessage && e.xclient.format == 32) TargetMessage(e.xclient);
+}
+
+void Readable(int, short revents, void*) {
+    if (!gX.dpy) return;
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // The X server has gone: the descriptor is watched no more.
+        if (gX.pollId > 0) QvRemovePollDescriptor(gX.pollId);
+        gX.pollId = 0;
+        return;
+    }
+    while (gX.dpy && XPending(gX.dpy)) {
+        XEvent e;
+        XNextEvent(gX.dpy, &e);
+        Dispatch(e);
+    }
+}
+
 }  // namespace
+
+void QvXdndTakeDrops(unsigned long window) {
+    if (!gX.dpy || !window) return;
+    // XDND 5, and the messages go to our connection's window: the display's
+    // own handler would take only files and plain text.
+    const unsigned long version = 5;
+    XChangeProperty(gX.dpy, window, gX.a.aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+    XChangeProperty(gX.dpy, window, gX.a.proxy, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gX.source), 1);
+    XFlush(gX.dpy);
+}
 
 bool QvXdndStart(const char* displayName) {
     if (gX.dpy) return true;
@@ -314,12 +535,21 @@ bool QvXdndStart(const char* displayName) {
     attributes.event_mask = PropertyChangeMask;
     gX.source = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                               CWOverrideRedirect | CWEventMask, &attributes);
+    // The window is the proxy of the program's windows for other programs'
+    // drags: it names itself so, and speaks XDND 5.
+    const unsigned long version = 5;
+    XChangeProperty(dpy, gX.source, a.proxy, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gX.source), 1);
+    XChangeProperty(dpy, gX.source, a.aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
     XFlush(dpy);
+    gX.pollId = QvAddPollDescriptor(ConnectionNumber(dpy), POLLIN, Readable, nullptr);
     return true;
 }
 
 void QvXdndStop() {
     if (!gX.dpy) return;
+    if (gX.pollId > 0) QvRemovePollDescriptor(gX.pollId);
     if (gX.source) XDestroyWindow(gX.dpy, gX.source);
     XCloseDisplay(gX.dpy);
     // The handler before ours comes back, unless another replaced ours since.
@@ -490,19 +720,26 @@ struct QvXdndDrag::State {
         }
     }
 
-    // Handles what has come in.
+    // Handles what has come in (other programs' drags over our windows too).
     void Pump() {
         while (XPending(gX.dpy)) {
             XEvent e;
             XNextEvent(gX.dpy, &e);
-            if (e.type == SelectionRequest) {
-                Answer(e.xselectionrequest);
-            } else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
-                NextPiece(e.xproperty);
-            } else if (e.type == SelectionClear) {
-                if (e.xselectionclear.selection == gX.a.selection) owner = false;
-            } else if (e.type == ClientMessage && e.xclient.format == 32 && target &&
-                       static_cast<Window>(e.xclient.data.l[0]) == target) {
+            Dispatch(e);
+        }
+    }
+
+    // One event of this drag; false for one of no drag of ours.
+    bool Handle(const XEvent& e) {
+        if (e.type == SelectionRequest) {
+            Answer(e.xselectionrequest);
+        } else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
+            NextPiece(e.xproperty);
+        } else if (e.type == SelectionClear) {
+            if (e.xselectionclear.selection == gX.a.selection) owner = false;
+        } else if (e.type == ClientMessage && e.xclient.format == 32 && target &&
+                   static_cast<Window>(e.xclient.data.l[0]) == target) {
+            {
                 if (e.xclient.message_type == gX.a.status) {
                     accepted = (e.xclient.data.l[1] & 1) != 0;
                     action = accepted ? static_cast<Atom>(e.xclient.data.l[4]) : 0;
@@ -516,7 +753,10 @@ struct QvXdndDrag::State {
                     if (version >= 5 && finishedOk && e.xclient.data.l[2]) action = static_cast<Atom>(e.xclient.data.l[2]);
                 }
             }
+        } else {
+            return false;
         }
+        return true;
     }
 
     DWORD Effect(Atom a) const {
@@ -538,10 +778,13 @@ QvXdndDrag::QvXdndDrag(IDataObject* data, DWORD okEffects) {
     mState->types = std::move(types);
     for (const std::string& t : mState->types) mState->typeAtoms.push_back(Intern(t.c_str()));
     data->AddRef();
+    State* state = mState.get();
+    gDragEvents = [state](const XEvent& e) { return state->Handle(e); };
 }
 
 QvXdndDrag::~QvXdndDrag() {
     if (!mState) return;
+    gDragEvents = nullptr;
     mState->LeaveTarget();
     for (const State::Pieces& p : mState->pieces) XSelectInput(gX.dpy, p.requestor, NoEventMask);
     if (mState->owner && XGetSelectionOwner(gX.dpy, gX.a.selection) == gX.source)

@@ -45,6 +45,17 @@ bool QvXdndStart(const char* displayName = nullptr);
 void QvXdndStop();
 bool QvXdndRunning();
 
+// Other programs' drags onto the program's windows: the X window `window` (one
+// of the display's) says it takes XDND 5 drops and names the connection's
+// window as its proxy, so that the drag's messages come here rather than to
+// the display's own handler, which takes only files and plain text. While the
+// pointer is over a window with a drop target, a drag that offers a type the
+// clipboard knows (platform/xclipboard.h) or text/uri-list is accepted as a
+// copy; the drop fetches one type a format (the format's preferred one among
+// those offered) and hands the blocks to the drop target (QvDropFromOutside),
+// or file: URIs as dropped files. Nothing is done without the connection.
+void QvXdndTakeDrops(unsigned long window);
+
 // The type names the data object can be offered as, in order of preference.
 std::vector<std::string> QvDragOutTypes(IDataObject* data);
 // The bytes of one of those types; false when the data object cannot give them

@@ -101,10 +101,13 @@ int UploadParcel(CQVConnObject* conn, CParcel* parcel, int16_t target, const uns
     for (int32_t i = 0; i < parcel->GetItemCount(); ++i) {
         TQHandle h = TQNewHandle(4);
         if (!h) break;
+        // The file object the token names is ours once asked for: its path
+        // is taken and the object let go.
         if (parcel->GetData(i, h, dtCFile) == 0)
-            if (CFile* file = PeekParcelFile(ParcelFileRefOf(h))) {
+            if (CFile* file = TakeParcelFile(ParcelFileRefOf(h))) {
                 char path[kPathMax + 1] = {};
                 if (file->GetPath(path, kPathMax) == 0) picker->AddPath(path);
+                file->Dispose();
             }
         TQDispose(&h);
     }

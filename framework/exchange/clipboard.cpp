@@ -6,6 +6,7 @@
 
 #include "foundation/handles.h"
 #include "framework/exchange/datatransfer.h"
+#include "framework/exchange/htmlrtf.h"
 #include "framework/exchange/parcelclip.h"
 #include "framework/graphics/graphicsconv.h"
 #include "framework/windows/win.h"
@@ -48,6 +49,24 @@ IDataObject* Clipboard() {
 
 // The format other programs' JPEG pictures come in under.
 static UINT JpegFormat() { return RegisterClipboardFormatA("JFIF"); }
+// The format other programs' HTML comes in under (read as RTF).
+static UINT HtmlFormat() { return RegisterClipboardFormatA(kHtmlClipboardFormat); }
+
+bool RtfOfOfferedHtml(IDataObject* data, LONG item, std::string* rtf) {
+    FORMATETC fe{HtmlFormat(), nullptr, DVASPECT_CONTENT, item, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (!data || FAILED(data->GetData(&fe, &medium))) return false;
+    bool ok = false;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+        const size_t size = GlobalSize(medium.hGlobal);
+        if (const auto* p = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
+            ok = HtmlToRtf(std::string_view(p, strnlen(p, size)), rtf);
+            GlobalUnlock(medium.hGlobal);
+        }
+    }
+    ReleaseStgMedium(&medium);
+    return ok;
+}
 
 bool IsImageFormat(int32_t type) { return type == dtMSWDIB || type == dtMacPICT || type == dtPNG || type == dtQVGif; }
 
@@ -177,6 +196,12 @@ CParcel* CParcelClipboard::GetParcel(int32_t type) {
             result = new CClipParcel(&h, type);
             TQDispose(&h);
         }
+    } else if (std::string rtf; type == dtRTF && RtfOfOfferedHtml(data, -1, &rtf)) {
+        // A browser's or word processor's HTML: the styled text as RTF.
+        TQHandle h = 0;
+        if (rtf.size() < 0xFFFFFFFFu && TQPtrToHandle(rtf.data(), &h, uint32_t(rtf.size())) == 0 && h)
+            result = new CClipParcel(&h, type);
+        TQDispose(&h);
     } else if (type == dtPNG && Fetch(data, JpegFormat(), TYMED_HGLOBAL, &medium)) {
         // A photograph another program copied: the picture as a PNG.
         TQHandle jpeg = HandleToTQHand(medium.hGlobal, dtNull);
@@ -220,7 +245,8 @@ int CParcelClipboard::FormatAvailable(int32_t type) {
                     (type == dtPNG && Offered(data, JpegFormat(), TYMED_HGLOBAL));
     } else {
         available = Offered(data, format, TYMED_HGLOBAL) ||
-                    (type == dtMSWDIB && Offered(data, CF_METAFILEPICT, TYMED_MFPICT));
+                    (type == dtMSWDIB && Offered(data, CF_METAFILEPICT, TYMED_MFPICT)) ||
+                    (type == dtRTF && Offered(data, HtmlFormat(), TYMED_HGLOBAL));
     }
     data->Release();
     return available ? 1 : 0;
@@ -243,9 +269,12 @@ int CParcelClipboard::EnumerateAvailableFormats(int32_t* count, int32_t* types) 
     };
     // A JPEG is offered as the PNG it becomes.
     const bool jpeg = Offered(data, JpegFormat(), TYMED_HGLOBAL);
+    // HTML as the RTF it becomes.
+    const bool html = Offered(data, HtmlFormat(), TYMED_HGLOBAL);
     for (const tWinClipFormat& row : mTable) {
         if (reported >= capacity) break;
-        if (!Offered(data, row.format, row.tymed) && !(jpeg && row.type == dtPNG)) continue;
+        if (!Offered(data, row.format, row.tymed) && !(jpeg && row.type == dtPNG) && !(html && row.type == dtRTF))
+            continue;
         if (!IsImageFormat(row.type)) {
             report(row.type);
         } else if (!imagesDone) {

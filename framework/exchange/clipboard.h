@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/exchange/parcel.h"
+#include "platform/dragdrop.h"
 #include "platform/globalmem.h"
 
 class CParcelClipboard;
@@ -68,6 +70,8 @@ bool IsImageFormat(int32_t type);
 // characters before the first zero byte (or the whole block when it has none),
 // for other types the whole block. 0 when memory runs out.
 TQHandle HandleToTQHand(HGLOBAL block, int32_t type);
+// The RTF of the HTML the data object offers for the item; false without any.
+bool RtfOfOfferedHtml(IDataObject* data, LONG item, std::string* rtf);
 
 // Converts the line ends of the text in the handle: CR LF and lone LF become
 // CR, or (toCRLF) every CR, LF and CR LF becomes CR LF. Any length; the handle is

@@ -16,6 +16,7 @@
 #include "foundation/handles.h"
 #include "framework/exchange/clipboard.h"
 #include "framework/exchange/dragdrop.h"
+#include "framework/exchange/htmlrtf.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/drawstate.h"
 #include "framework/graphics/cicnimage.h"
@@ -125,6 +126,9 @@ UINT DropDataTypeToCFType(int32_t type) {
     return RegisterClipboardFormatA(name);
 }
 
+// Styled text as other programs' HTML.
+static UINT HtmlTransferFormat() { return RegisterClipboardFormatA(kHtmlClipboardFormat); }
+
 int32_t CFTypeToDropDataType(UINT format) {
     char name[100] = {};
     if (GetClipboardFormatNameA(format, name, 100) <= 0) return 0;
@@ -214,6 +218,8 @@ HRESULT CDataObject::GetGlobal(const FORMATETC* format, STGMEDIUM* medium, int32
         rc = mParcel->GetData(item, work, dtTQStyledText);
     } else if (f == gCFRTF) {
         rc = mParcel->GetData(item, work, dtRTF);
+    } else if (f == HtmlTransferFormat()) {
+        rc = mParcel->GetData(item, work, dtHTML);
     } else if (f == gPNG) {
         rc = mParcel->GetData(item, work, dtPNG);
     } else if (f == gURL) {
@@ -316,7 +322,7 @@ HRESULT CDataObject::QueryGetData(const FORMATETC* format) {
         } order[] = {
             {gQVParcelFormat, dtTQStyledText, false}, {gFileGroupDescriptor, dtGenericFileInfo, false},
             {CF_DIB, dtMSWDIB, false},                {gCFRTF, dtRTF, false},
-            {gPNG, dtPNG, false},
+            {gPNG, dtPNG, false},                     {HtmlTransferFormat(), dtHTML, false},
             {gURL, dtURL, false},                     {gFileContents, dtFileContents, true},
         };
         if (f == CF_TEXT) return TextTypeOf(mParcel, item) ? S_OK : DV_E_FORMATETC;
@@ -346,6 +352,7 @@ HRESULT CDataObject::EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* form
     if (ParcelHas(mParcel, 0, dtTQStyledText)) add(gQVParcelFormat, TYMED_HGLOBAL);
     if (TextTypeOf(mParcel, 0)) add(CF_TEXT, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtRTF)) add(gCFRTF, TYMED_HGLOBAL);
+    if (ParcelHas(mParcel, 0, dtHTML)) add(HtmlTransferFormat(), TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtURL)) add(gURL, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtPNG)) add(gPNG, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtMSWDIB)) add(CF_DIB, TYMED_HGLOBAL);
@@ -442,7 +449,30 @@ int COleSrcParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
             if (rc != 0 && type == dtMSWDIB) rc = GetClipboardFormatData(item, handle, type, CF_METAFILEPICT);
             return rc;
         }
-        case dtRTF: return GetClipboardFormatData(item, handle, type, gCFRTF);
+        case dtRTF: {
+            int rc = GetClipboardFormatData(item, handle, type, gCFRTF);
+            if (rc == 0) return rc;
+            // Another program's HTML, as the RTF it becomes.
+            const LONG index = (mItemCount > 1 && item > 0) ? item : -1;
+            if (!handle) {
+                FORMATETC fe{RegisterClipboardFormatA(kHtmlClipboardFormat), nullptr, DVASPECT_CONTENT, index,
+                             TYMED_HGLOBAL};
+                return mData->QueryGetData(&fe) == S_OK ? 0 : rc;
+            }
+            std::string rtf;
+            if (!RtfOfOfferedHtml(mData, index, &rtf)) return rc;
+            return rtf.size() < 0xFFFFFFFFu && TQPtrToXHandle(rtf.data(), handle, uint32_t(rtf.size())) == 0
+                       ? 0
+                       : kParcelNoMemory;
+        }
+        case dtPNG: {
+            // Other programs' pictures: a PNG as they name it, the program's
+            // own, or a photograph (JPEG) as the PNG it becomes.
+            int rc = GetClipboardFormatData(item, handle, type, gPNG);
+            if (rc != 0) rc = GetClipboardFormatData(item, handle, type, DropDataTypeToCFType(type));
+            if (rc != 0) rc = JpegAsPng(item, handle);
+            return rc;
+        }
         case dtTQStyledText: return GetClipboardFormatData(item, handle, type, gQVParcelFormat);
         case dtURL: {
             if (item != 0) return kParcelNoSuchItem;
@@ -458,6 +488,28 @@ int COleSrcParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
         }
         default: return GetClipboardFormatData(item, handle, type, DropDataTypeToCFType(type));
     }
+}
+
+int COleSrcParcel::JpegAsPng(int32_t item, TQHandle handle) {
+    const UINT jpegFormat = RegisterClipboardFormatA("JFIF");
+    if (!handle) return GetClipboardFormatData(item, 0, dtNull, jpegFormat);
+    TQHandle jpeg = TQNewHandle(0);
+    if (!jpeg) return kParcelNoMemory;
+    int rc = GetClipboardFormatData(item, jpeg, dtNull, jpegFormat);
+    TQHandle converted = 0;
+    if (rc == 0) {
+        if (TQGraphicsConvert(jpeg, kTQGraphicsJPEG, &converted, kTQGraphicsPNG, nullptr) == 0 && converted) {
+            uint8_t state = 0;
+            const void* p = TQLock(converted, &state);
+            rc = (p && TQPtrToXHandle(p, handle, TQGetHandleSize(converted)) == 0) ? 0 : kParcelNoMemory;
+            if (p) TQUnLock(converted, state);
+        } else {
+            rc = kParcelNoSuchKind;
+        }
+    }
+    TQDispose(&converted);
+    TQDispose(&jpeg);
+    return rc;
 }
 
 int COleSrcParcel::GetClipboardFormatData(int32_t item, TQHandle handle, int32_t type, UINT format) {

@@ -106,6 +106,9 @@ public:
 private:
     int GetClipboardFormatData(int32_t item, TQHandle handle, int32_t type, UINT format);
     int GetDroppedFile(int32_t item, TQHandle handle);
+    // Another program's JPEG ("JFIF") as a PNG into the handle (with none:
+    // whether there is one).
+    int JpegAsPng(int32_t item, TQHandle handle);
     // A DIB block as a Mac picture (type 7) or colour icon (type 8) into the handle.
     int MacPictureFromDIB(HGLOBAL block, TQHandle handle, int32_t type);
     int GetURLName(TQHandle handle);

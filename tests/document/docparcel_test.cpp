@@ -12,7 +12,9 @@
 #include "document/runcontainer.h"
 #include "foundation/handles.h"
 #include "framework/exchange/clipboard.h"
+#include "foundation/cfile.h"
 #include "framework/exchange/datatransfer.h"
+#include "framework/exchange/parcel.h"
 #include "framework/exchange/parcelclip.h"
 #include "platform/clipboard.h"
 #include "tests/support/handle_text.h"
@@ -214,6 +216,29 @@ TEST(DocParcel, PictureReferencesAreGivenBackOnlyForWhatTheParcelTook) {
     TQHandle text = HandleOf("replaced");
     reset.SetData(&text, dtText, 1252);
     EXPECT_EQ(image.GetRefCount(), base);
+}
+
+// A file dropped from another program comes as the token of a file object;
+// no content is made of a file, so the object is let go (not left behind)
+// and the parcel stays empty.
+TEST(DocParcel, AFileTokenIsLetGoAndGivesNoContent) {
+    class FileToken : public CParcel {
+    public:
+        uint32_t ref = 0;
+        int GetData(int32_t item, TQHandle handle, int32_t type) override {
+            if (item != 0 || type != dtCFile) return kParcelNoSuchKind;
+            if (!handle) return 0;
+            CFile* file = CFile::NewDiskFile();
+            if (!file) return kParcelNoMemory;
+            ref = ParcelFileRef(file);
+            return PutParcelFileRef(handle, ref) ? 0 : kParcelNoMemory;
+        }
+    } dropped;
+    CDocParcel parcel;
+    EXPECT_EQ(parcel.SetData(&dropped, 0, dtCFile), 0);
+    ASSERT_NE(dropped.ref, 0u);
+    EXPECT_EQ(PeekParcelFile(dropped.ref), nullptr) << "the file object was taken and disposed of";
+    EXPECT_EQ(parcel.SetData(&dropped, 0), 0);
 }
 
 }  // namespace

@@ -427,3 +427,116 @@ TEST_F(ClipboardPasteTest, OldStyledTextTakesTheClipboardsPlainText) {
 
 }  // namespace
 }  // namespace edtest
+
+namespace edtest {
+namespace {
+
+// A picture as a data: URI, as browsers and pandoc write it into HTML.
+std::string HtmlDataUri(const std::string& png) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "data:image/png;base64,";
+    for (size_t i = 0; i < png.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(png[i])) << 16;
+        if (i + 1 < png.size()) v |= uint32_t(uint8_t(png[i + 1])) << 8;
+        if (i + 2 < png.size()) v |= uint8_t(png[i + 2]);
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < png.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < png.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+// HTML another program put on the clipboard (a browser's copy) pastes with its
+// looks: the faces, the font's colour, size and face from tags and from style
+// attributes, paragraphs and line breaks, entities in the document's
+// character set, links, and pictures of data: URIs; the head, scripts and
+// styles leave nothing.
+TEST_F(ClipboardPasteTest, HtmlOfAnotherProgramPastesWithItsLooks) {
+    struct Look {
+        const char* word;
+        int face;  // the face bits the word's style has (bold 1, italic 2, underline 4)
+        int size;  // 0: any
+        uint32_t colour;  // 0xRRGGBB; ~0u: any
+        const char* font;  // null: any
+    };
+    struct Case {
+        const char* what;
+        std::string html;
+        std::string text;
+        std::vector<Look> looks;
+    };
+    const Case cases[] = {
+        {"faces",
+         "<html><head><title>T</title><style>p{}</style></head><body><p>plain <b>bold</b> <i>it</i> "
+         "<u>under</u> <strong><em>both</em></strong></p><script>var x;</script></body></html>",
+         "plain bold it under both",
+         {{"plain", 0, 0, ~0u, nullptr}, {"bold", 1, 0, ~0u, nullptr}, {"it", 2, 0, ~0u, nullptr},
+          {"under", 4, 0, ~0u, nullptr}, {"both", 3, 0, ~0u, nullptr}}},
+        {"font tags",
+         "<font color=\"#ff0000\" size=\"5\" face=\"Courier New, monospace\">red</font> "
+         "<font color=navy size=2>small</font>",
+         "red small",
+         {{"red", 0, 18, 0xFF0000, "Courier New"}, {"small", 0, 10, 0x000080, nullptr}}},
+        {"style attributes",
+         "<span style=\"color: rgb(0, 128, 0); font-size: 14pt; font-weight: bold; font-family: 'Liberation "
+         "Sans'\">green</span> <span style=\"font-style:italic;text-decoration:underline\">slanted</span>",
+         "green slanted",
+         {{"green", 1, 14, 0x008000, "Liberation Sans"}, {"slanted", 6, 0, ~0u, nullptr}}},
+        {"paragraphs and breaks", "<p>one</p>\n<p>two<br>three</p><div>four</div>", "one\rtwo\rthree\rfour", {}},
+        {"white space collapsed", "<p>  a \n\t b  </p>", "a b", {}},
+        {"entities in the document's characters", "caf&eacute; &ldquo;q&rdquo; 5&nbsp;&euro;",
+         "caf\xE9 \x93q\x94 5\xA0\x80", {}},
+        {"headings", "<h1>Title</h1><p>body</p>", "Title\rbody", {{"Title", 1, 24, ~0u, nullptr}, {"body", 0, 0, ~0u, nullptr}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeEditPane();
+        Put(RegisterClipboardFormatA("text/html"), c.html + std::string(1, '\0'));
+        pane->Paste();
+        std::string text = Text();
+        while (!text.empty() && text.back() == '\r') text.pop_back();
+        EXPECT_EQ(text, c.text);
+        for (const Look& l : c.looks) {
+            const size_t at = text.find(l.word);
+            ASSERT_NE(at, std::string::npos) << l.word;
+            CTextStyle* s = pane->NearestTextStyle(int32_t(at) + 1, 1);
+            ASSERT_NE(s, nullptr) << l.word;
+            EXPECT_EQ(s->face & 7, l.face) << l.word;
+            if (l.size) EXPECT_EQ(s->size, l.size) << l.word;
+            if (l.colour != ~0u) {
+                const TQRGBColour rgb = s->GetForeColour();
+                EXPECT_EQ((uint32_t(rgb.red) << 16) | (uint32_t(rgb.green) << 8) | rgb.blue, l.colour) << l.word;
+            }
+            if (l.font) {
+                ASSERT_TRUE(s->font && s->font->name) << l.word;
+                EXPECT_EQ(*s->font->name, l.font) << l.word;
+            }
+        }
+        win->Dispose();
+        win = nullptr;
+        QvResetClipboard();
+    }
+
+    // A link and a picture of a data: URI between the words; a picture of
+    // another source is left out.
+    MakeEditPane();
+    Put(RegisterClipboardFormatA("text/html"),
+        "<p>see <a href=\"http://example.com/a\">the site</a> <img src=\"" + HtmlDataUri(RedPng()) +
+            "\"> <img src=\"http://example.com/b.png\"> end</p>" + std::string(1, '\0'));
+    pane->Paste();
+    const std::string text = Text();
+    EXPECT_EQ(text.substr(0, 4), "see ") << text;
+    EXPECT_NE(text.find("http://example.com/a"), std::string::npos) << text;
+    EXPECT_EQ(text.find("b.png"), std::string::npos) << text;
+    const std::vector<CBodyPicture*> pictures = Pictures(pane);
+    ASSERT_EQ(pictures.size(), 1u) << text;
+    TQPoint size{};
+    EXPECT_TRUE(pictures[0]->GetImage()->GetSize(&size));
+    EXPECT_EQ(size.x, 3);
+    EXPECT_EQ(size.y, 2);
+}
+
+}  // namespace edtest

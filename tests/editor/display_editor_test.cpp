@@ -337,6 +337,58 @@ TEST_F(DisplayEditorClipboard, StyledTextAndAPictureCopiedInThePaneReachOtherPro
     EXPECT_EQ(seen, "PNG 3 2");
 }
 
+// Styled text with a picture copied in the pane reaches a browser's kind of
+// program as HTML (pandoc reads the faces, the accent and the picture from
+// text/html), and what pandoc writes of it as HTML pastes back with them.
+TEST_F(DisplayEditorClipboard, StyledTextWithAPictureTravelsAsHtmlAndBack) {
+    const std::string why = session_.Open({"xclip", "pandoc"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("caf\xE9 bold slanted end");
+    Start();
+    pane->SetSelection(5, 9);
+    ASSERT_EQ(pane->DoCommand(31), 1);  // Bold
+    pane->SetSelection(10, 17);
+    ASSERT_EQ(pane->DoCommand(32), 1);  // Italic
+    pane->SetSelect(18, 18, 0, 0, 0);
+    TQHandle data = 0;
+    const std::string png = edtest::RedPng();
+    TQPtrToHandle(png.data(), &data, uint32_t(png.size()));
+    ASSERT_EQ(pane->InsertImage(&data, dtPNG, 0, 1), 1);
+    pane->SelectAll();
+    pane->Copy();
+    const std::string targets = Read("TARGETS");
+    EXPECT_NE(targets.find("text/html"), std::string::npos) << targets;
+    const std::string html = Read("text/html");
+    int status = -1;
+    const std::string markdown =
+        qvtest::CommandOutput("pandoc -f html -t markdown '" + Saved("copied.html", html) + "'", &status);
+    ASSERT_EQ(status, 0) << markdown;
+    EXPECT_NE(markdown.find("caf\xC3\xA9 **bold** *slanted*"), std::string::npos) << markdown << html;
+    EXPECT_NE(markdown.find("](data:image/png;base64,"), std::string::npos) << markdown;
+
+    // Back: pandoc's own HTML of it, pasted into an empty pane.
+    const std::string again = qvtest::CommandOutput(
+        "pandoc -s --metadata title=copied -f html -t html '" + Saved("copied.html", html) + "' -o '" + qvtest::Home() + "/again.html'",
+        &status);
+    ASSERT_EQ(status, 0) << again;
+    pane->SelectAll();
+    pane->Clear();
+    ASSERT_EQ(PaneText(), "");
+    Offer(qvtest::Home() + "/again.html", "text/html");
+    pane->Paste();
+    const std::string text = PaneText();
+    EXPECT_NE(text.find("caf\xE9 bold slanted"), std::string::npos) << text;
+    const size_t bold = text.find("bold"), slanted = text.find("slanted");
+    ASSERT_NE(slanted, std::string::npos);
+    EXPECT_EQ(pane->NearestTextStyle(int32_t(bold) + 1, 1)->face & 3, 1);
+    EXPECT_EQ(pane->NearestTextStyle(int32_t(slanted) + 1, 1)->face & 3, 2);
+    ASSERT_EQ(Pictures().size(), 1u) << text;
+    TQPoint size{};
+    EXPECT_TRUE(Pictures()[0]->GetImage()->GetSize(&size));
+    EXPECT_EQ(size.x, 3);
+    EXPECT_EQ(size.y, 2);
+}
+
 // What a word processor or an image program put on the desktop's clipboard
 // pastes in: RTF with its faces, accents and picture, a PNG and a JPEG.
 TEST_F(DisplayEditorClipboard, StyledTextAndPicturesOfAnotherProgramPasteIn) {
@@ -377,6 +429,36 @@ TEST_F(DisplayEditorClipboard, StyledTextAndPicturesOfAnotherProgramPasteIn) {
     for (CBodyPicture* p : pictures)
         if (p->GetImage() && p->GetImage()->GetSize(&size) && size.x == 4 && size.y == 5) jpeg = true;
     EXPECT_TRUE(jpeg) << "the photograph came in as a picture of its size";
+}
+
+// What a browser put on the desktop's clipboard as HTML (pandoc writes it, the
+// picture inside as a data: URI) pastes in with its faces, accent and picture.
+TEST_F(DisplayEditorClipboard, HtmlOfAnotherProgramPastesInWithItsLooksAndPicture) {
+    const std::string why = session_.Open({"xclip", "pandoc"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("");
+    Start();
+    const std::string dir = qvtest::Home();
+    Saved("red.png", edtest::RedPng());
+    Saved("doc.md", "caf\xC3\xA9 **bold** *it* ![](red.png)\n");
+    int status = -1;
+    const std::string made = qvtest::CommandOutput(
+        "cd '" + dir + "' && pandoc -s --self-contained -f markdown -t html doc.md -o doc.html 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    Offer(dir + "/doc.html", "text/html");
+    pane->Paste();
+    const std::string text = PaneText();
+    EXPECT_NE(text.find("caf\xE9 bold it"), std::string::npos) << text;
+    ASSERT_EQ(Pictures().size(), 1u) << text;
+    TQPoint size{};
+    EXPECT_TRUE(Pictures()[0]->GetImage()->GetSize(&size));
+    EXPECT_EQ(size.x, 3);
+    EXPECT_EQ(size.y, 2);
+    const size_t bold = text.find("bold"), it = text.find(" it");
+    ASSERT_NE(bold, std::string::npos);
+    ASSERT_NE(it, std::string::npos);
+    EXPECT_EQ(pane->NearestTextStyle(int32_t(bold) + 1, 1)->face & 3, 1);
+    EXPECT_EQ(pane->NearestTextStyle(int32_t(it) + 2, 1)->face & 3, 2);
 }
 
 TEST_F(DisplayEditorClipboard, TextAnotherProgramCopiedPastesInAndShows) {

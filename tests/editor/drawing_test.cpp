@@ -161,6 +161,68 @@ TEST_F(Drawing, AnUnfocusedPaneFramesItsSelectionInsteadOfHighlightingIt) {
     EXPECT_EQ(Drawn(gap(3), row(2)), window);
 }
 
+// The selection shows in the desktop's documented highlight colour, channel by
+// channel: navy (0, 0, 128) behind selected text, its text in the window's
+// white (black would not stand out), quoted text lying on the quote gray a
+// quarter darker, and the frame of an unfocused pane's selection navy too.
+// The values are the classic desktop's, not whatever the system colours say,
+// so a wrong colour anywhere on the way (the system colour, the channels
+// taken from it, the darkening, the text's choice) shows.
+TEST_F(Drawing, TheSelectionShowsInTheDocumentedHighlightColoursChannelByChannel) {
+    MakePane(300);
+    CGlobalPrefs prefs;
+    struct Release {
+        CDocEditPane* pane;
+        ~Release() { pane->SetPrefs(nullptr); }
+    } release{pane};
+    pane->SetPrefs(&prefs);
+    prefs.SetLong(2063, 0, 1);  // quoted text on the quote gray
+    CTextStyle* quoted = Plain();
+    quoted->SetAttrs(kAttrQuoted);
+    // Characters 0-2 plain, 3-5 quoted.
+    Build({{"ppp"}, {"qqq", quoted}});
+    pane->SetSelection(0, 6);
+    Repaint();
+    struct Channels {
+        int r, g, b;
+    };
+    const auto channels = [](uint32_t rgb) { return Channels{int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)}; };
+    struct Case {
+        const char* what;
+        int x, y;
+        Channels want;
+    };
+    const auto gap = [](int glyph) { return 16 + 5 * glyph; };
+    const auto glyph = [](int i) { return 13 + 5 * i; };
+    const Case cases[] = {
+        {"between selected plain characters", gap(0), 10, {0, 0, 128}},
+        {"below a selected plain character", glyph(1), 17, {0, 0, 128}},
+        {"a selected plain character", glyph(1), 10, {255, 255, 255}},
+        {"between selected quoted characters", gap(3), 10, {0, 0, 96}},
+        {"a selected quoted character", glyph(4), 10, {255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        const Channels got = channels(Drawn(c.x, c.y));
+        EXPECT_EQ(got.r, c.want.r) << c.what << ": red";
+        EXPECT_EQ(got.g, c.want.g) << c.what << ": green";
+        EXPECT_EQ(got.b, c.want.b) << c.what << ": blue";
+    }
+    // Unfocused: the frame's left edge at the selection's start (x 22).
+    pane->SetSelection(2, 5);
+    Repaint();
+    pane->LostFocus();
+    ASSERT_TRUE(pane->SelectionOutlined());
+    const Channels frame = channels(Drawn(22, 10));
+    EXPECT_EQ(frame.r, 0);
+    EXPECT_EQ(frame.g, 0);
+    EXPECT_EQ(frame.b, 128);
+    // Inside the frame, between the quoted characters: the quote gray.
+    const Channels inside = channels(Drawn(gap(3), 10));
+    EXPECT_EQ(inside.r, 192);
+    EXPECT_EQ(inside.g, 192);
+    EXPECT_EQ(inside.b, 192);
+}
+
 // Without a selection the caret goes with the focus and comes back with it.
 TEST_F(Drawing, TheCaretFollowsTheFocus) {
     MakePane(300);

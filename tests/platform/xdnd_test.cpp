@@ -173,25 +173,29 @@ TEST(DragOutData, TextWithoutURLsIsPlainUtf8AndNothingElse) {
     empty->Release();
 }
 
-// Styled text and a picture go to a word processor or an image program as the
-// types they know, each file without the zero its block carries after it.
-TEST(DragOutData, StyledTextAndPicturesAreOfferedAsRtfPngAndJpeg) {
+// Styled text and a picture go to a word processor, a browser or an image
+// program as the types they know, each file without the zero its block
+// carries after it.
+TEST(DragOutData, StyledTextAndPicturesAreOfferedAsRtfHtmlPngAndJpeg) {
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "chunks" + std::string("IEND\xAE\x42\x60\x82", 8);
     const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "scan" + std::string("\xFF\xD9", 2);
     auto* data = new Blocks();
     data->blocks[{CF_TEXT, 0}] = "bold";
     data->blocks[{RegisterClipboardFormatA("Rich Text Format"), 0}] = "{\\rtf1 {\\b bold}}";
+    data->blocks[{RegisterClipboardFormatA("text/html"), 0}] = std::string("<b>bold</b>\0", 12);
     data->blocks[{RegisterClipboardFormatA("Portable Network Graphics"), 0}] = png;
     data->blocks[{RegisterClipboardFormatA("JFIF"), 0}] = jpeg;
     EXPECT_EQ(QvDragOutTypes(data),
               (std::vector<std::string>{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "text/rtf",
-                                        "text/richtext", "application/rtf", "image/png", "image/jpeg"}));
+                                        "text/richtext", "application/rtf", "text/html", "image/png",
+                                        "image/jpeg"}));
     const struct {
         const char* type;
         std::string bytes;
     } cases[] = {
         {"text/rtf", "{\\rtf1 {\\b bold}}"},
         {"application/rtf", "{\\rtf1 {\\b bold}}"},
+        {"text/html", "<b>bold</b>"},
         {"image/png", png},
         {"image/jpeg", jpeg},
         {"UTF8_STRING", "bold"},
@@ -230,6 +234,8 @@ TEST(XClipboardTypes, FormatsBecomeTheBytesOtherProgramsReadAndBack) {
          std::string("Caf\xE9\r\nzwei\0", 11)},
         {rtf, "text/rtf", std::string("{\\rtf1 x}\0", 10), "{\\rtf1 x}", std::string("{\\rtf1 x}\0", 10)},
         {RegisterClipboardFormatA("Portable Network Graphics"), "image/png", png + std::string(1, '\0'), png, png},
+        {RegisterClipboardFormatA("text/html"), "text/html", std::string("<b>caf\xC3\xA9</b>\0", 13),
+         "<b>caf\xC3\xA9</b>", std::string("<b>caf\xC3\xA9</b>\0", 13)},
     };
     for (const auto& c : cases) {
         std::string bytes, block;
@@ -239,7 +245,13 @@ TEST(XClipboardTypes, FormatsBecomeTheBytesOtherProgramsReadAndBack) {
         EXPECT_EQ(block, c.again) << c.type;
         EXPECT_EQ(QvXClipboardFormatOf(c.type), c.format) << c.type;
     }
-    EXPECT_EQ(QvXClipboardFormatOf("text/html"), 0u);
+    // HTML in UTF-16 with its byte-order mark (as browsers may give it) comes
+    // in as UTF-8, a character beyond 16 bits among it.
+    std::string block;
+    ASSERT_TRUE(QvXClipboardFromType("text/html", std::string("\xFF\xFE<\0b\0>\0\xE9\0\x3D\xD8\x00\xDE\0\0", 16),
+                                     &block));
+    EXPECT_EQ(block, std::string("<b>\xC3\xA9\xF0\x9F\x98\x80\0", 10));
+    EXPECT_EQ(QvXClipboardFormatOf("text/x-unknown"), 0u);
     EXPECT_TRUE(QvXClipboardTypes(RegisterClipboardFormatA("Quenvar Parcel Format")).empty());
 }
 
