@@ -82,6 +82,11 @@ void Draw(HWND hwnd, int which) {
 
 }  // namespace
 
+void QvDrawScrollBars(HWND hwnd) {
+    Draw(hwnd, SB_HORZ);
+    Draw(hwnd, SB_VERT);
+}
+
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     Bar* b = Get(hwnd, bar);
     if (!b || minPos > maxPos) return FALSE;

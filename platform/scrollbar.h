@@ -37,3 +37,6 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND hwnd, int bar);
 // Shows or hides the bar(s) (SB_HORZ, SB_VERT or SB_BOTH) by their style bits.
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// Draws the window's shown standard bars again: its non-client area is painted
+// with them, so a bar that was covered or moved shows whole.
+void QvDrawScrollBars(HWND hwnd);

@@ -6,6 +6,7 @@
 
 #include "platform/imm.h"
 #include "platform/nonclient.h"
+#include "platform/scrollbar.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
 
@@ -152,6 +153,7 @@ void PaintNonClient(Window* w) {
              COLOR_BTNFACE);
     }
     ReleaseDC(h, dc);
+    QvDrawScrollBars(h);
 }
 
 }  // namespace

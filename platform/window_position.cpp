@@ -91,6 +91,22 @@ BOOL DoSetWindowPos(Window* w, HWND insertAfter, int x, int y, int cx, int cy, U
             POINT po = ClientOriginScreen(p);
             RECT old{oldScreen.left - po.x, oldScreen.top - po.y, oldScreen.right - po.x, oldScreen.bottom - po.y};
             InvalidateClient(p, &old, true, true);
+            // A parent that clips its children leaves them alone above; the
+            // siblings the window covered show through now, frames (scroll
+            // bars) included, even where they were drawn while it still stood
+            // there.
+            if (p->style & WS_CLIPCHILDREN) {
+                for (Window* sib : p->children) {
+                    if (sib == w || !(sib->style & WS_VISIBLE)) continue;
+                    const RECT sr = WindowRectScreen(sib);
+                    const RECT hit = Intersect(sr, oldScreen);
+                    if (Empty(hit)) continue;
+                    sib->ncPaintNeeded = true;
+                    const POINT co = ClientOriginScreen(sib);
+                    const RECT local = Offset(hit, -co.x, -co.y);
+                    InvalidateClient(sib, &local, true, true);
+                }
+            }
         }
         if (nowVisible && (!wasVisible || sizeChanged || (moved && !IsTopLevel(w)) || (flags & SWP_FRAMECHANGED) ||
                            (zChanged && !IsTopLevel(w)))) {

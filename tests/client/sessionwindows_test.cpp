@@ -21,6 +21,7 @@
 #include "client/sessionstatus.h"
 #include "foundation/charsets.h"
 #include "foundation/datasource.h"
+#include "foundation/reslookup.h"
 #include "framework/windows/app.h"
 #include "framework/windows/prefs.h"
 #include "platform/resources.h"
@@ -289,6 +290,27 @@ TEST_F(ClientWindowsTest, AboutShowsTheVersionOnce) {
     about->Dispose();
     Drain();
     EXPECT_EQ(CAbout::gAbout, nullptr);
+}
+
+TEST_F(ClientWindowsTest, TheStateColumnShowsAPictureForEveryStateTheLinkReports) {
+    // A connection without a link yet reports state 0; the column asks for
+    // icon 800 + the state, and the program has a picture for each state a
+    // link reports: not connected, the modem's steps, its failures, connected
+    // (18 on a network) and closing.
+    CQVClientConnObj conn;
+    conn.SetUserID(reinterpret_cast<ConstStringPtr>("\x03" "ann"));
+    CSessionStatus::GlobCmd();
+    CSessionStatus* wind = CSessionStatus::Get();
+    ASSERT_NE(wind, nullptr);
+    tDSData d;
+    d.kind = tDSData::kNumber;
+    ASSERT_EQ(wind->Pane()->Store()->GetCellData(static_cast<int32_t>(conn.GetUserData()), 0, &d), 0);
+    EXPECT_EQ(d.value, 800);
+    constexpr TQOSType kColourIcon = FourCC('c', 'i', 'c', 'n');
+    for (int state : {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 23, 25, 26, 27, 28})
+        EXPECT_GT(TQGetResourceSize(kColourIcon, static_cast<int16_t>(800 + state)), 0) << "state " << state;
+    wind->Dispose();
+    Drain();
 }
 
 }  // namespace

@@ -197,6 +197,16 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     const long off = DifferingFromReference(titles, "demo_connection_titles.png");
     EXPECT_GE(off, 0);
     EXPECT_LE(off, 30) << "see " << titles;
+    // The connection's row: connected (the network picture), the site and
+    // the user (not the times, which move on).
+    const std::string row = dir + "/connection_row.png";
+    ASSERT_EQ(std::system(("convert '" + whole + "' -crop 170x20+" + std::to_string(c.x + 4) + "+" +
+                           std::to_string(c.y + 50) + " +repage '" + row + "'")
+                              .c_str()),
+              0);
+    const long rowOff = DifferingFromReference(row, "demo_connection_row.png");
+    EXPECT_GE(rowOff, 0);
+    EXPECT_LE(rowOff, 30) << "see " << row;
 
     EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);

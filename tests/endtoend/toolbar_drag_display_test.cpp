@@ -10,6 +10,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -109,6 +110,17 @@ TEST(DisplayToolbarDrag, TheDesktopsToolbarDraggedByItsGripToTheTopDocksThereAnd
     EXPECT_GT(rowsBelow, 0) << "the rows are not all there below the bar: " << shot;
     // Where the bar stood, the bottom of the rows' pane shows now.
     EXPECT_NE(Area(shot, d, buttonsX, barTop + buttonsY, buttonsW, buttonsH), buttons) << shot;
+    // The window's lower part, from the last empty row of the list through
+    // its scroll bar and the summary strip to the status bar: nothing of the
+    // summary strip or the bar drawn where they stood before.
+    const std::string lower = dir + "/lower.png";
+    ASSERT_EQ(std::system(("convert '" + shot + "' -crop " + std::to_string(d.w - 8) + "x56+" + std::to_string(d.x + 4) +
+                           "+" + std::to_string(d.y + barTop - 24) + " +repage '" + lower + "'")
+                              .c_str()),
+              0);
+    const long off = DifferingFromReference(lower, "toolbar_dragged_up_lower.png");
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 20) << "see " << lower;
 
     why = shown.Stop();
     EXPECT_TRUE(why.empty()) << why;

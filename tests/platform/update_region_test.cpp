@@ -3,6 +3,9 @@
 // both directions repaints the uncovered L-shape only.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "platform/scrollbar.h"
 #include "platform/scrollwindowex.h"
 #include "platform/surface.h"
 #include "platform/window_display.h"
@@ -109,3 +112,57 @@ TEST_F(UpdateRegion, ADiagonalScrollRepaintsTheLShapeOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each window fills its update region with its own colour.
+std::map<HWND, COLORREF> gSiblingColour;
+
+bool SiblingPaint(HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT* result) {
+    if (msg == WM_ERASEBKGND) {
+        *result = 1;
+        return true;
+    }
+    if (msg != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH b = CreateSolidBrush(gSiblingColour.count(hwnd) ? gSiblingColour[hwnd] : RGB(255, 255, 255));
+    FillRect(dc, &ps.rcPaint, b);
+    DeleteObject(b);
+    EndPaint(hwnd, &ps);
+    *result = 0;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(UpdateRegion, ASiblingMovedOffAPaneOfAClippingParentLetsThePaneAndItsScrollBarShowThrough) {
+    // The pane (red, with a horizontal scroll bar along its bottom) lies under
+    // its sibling (blue), and was drawn with the sibling standing over it, as
+    // when panes move one after the other. Once the sibling moves away, what
+    // it covered is the pane's again: its rows and its scroll bar.
+    wintest::CurrentHook() = SiblingPaint;
+    HWND parent = Top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 200, 200});
+    HWND pane = Child(parent, 1, RECT{0, 0, 100, 100}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_HSCROLL);
+    HWND over = Child(parent, 2, RECT{50, 50, 150, 150}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    SetScrollRange(pane, SB_HORZ, 0, 300, FALSE);
+    SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    gSiblingColour = {{parent, RGB(255, 255, 255)}, {pane, RGB(255, 0, 0)}, {over, RGB(0, 0, 255)}};
+    UpdateWindow(parent);
+    Drain();
+    const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
+    ASSERT_EQ(At(parent, 75, 75), 0x0000FFu);
+    ASSERT_EQ(At(parent, 20, 20), kRed);
+    const uint32_t bar = At(parent, 20, 100 - barHeight / 2);
+    ASSERT_NE(bar, 0x0000FFu);
+    ASSERT_NE(bar, 0xFFFFFFu) << "the scroll bar is shown";
+
+    SetWindowPos(over, nullptr, 120, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow(parent);
+    Drain();
+    EXPECT_EQ(At(parent, 75, 75), kRed) << "the pane's rows where the sibling stood";
+    EXPECT_EQ(At(parent, 75, 100 - barHeight / 2), bar) << "the pane's scroll bar where the sibling stood";
+    EXPECT_EQ(At(parent, 110, 110), 0xFFFFFFu) << "the parent where the sibling stood";
+    EXPECT_EQ(At(parent, 130, 130), 0x0000FFu);
+    gSiblingColour.clear();
+}
