@@ -660,6 +660,7 @@ void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
     } else {
         conn->Disconnect(false);
         conn->DeleteObjectsOnDisconnect();
+        conn->TellObjectsConnectionLost();
     }
     fConnectPending = 0;
     ShowLoginStatus(0, "");
