@@ -143,7 +143,8 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     EXPECT_LE(strip, 40) << "see " << dir << "/own_strip.png";
 
     // The mailbox: 200 rows. The first (the newest, "Printer on floor 3 199",
-    // listed as 164K) is deleted: Delete, and the question's Delete button.
+    // listed as 164K) is deleted: Delete, and Return, which presses the
+    // question's default button, its first: Delete.
     const std::string mailbox = OpenRow(d, kMailboxRow, "Mailbox");
     ASSERT_FALSE(mailbox.empty()) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("\"Mailbox\" opened with 200 row(s)")) << peer.Text();
@@ -154,8 +155,7 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     const std::string question = FindWindow("Delete Selected");
     ASSERT_FALSE(question.empty()) << peer.Text();
     Settle(question);
-    const Geometry q = GeometryOf(question);
-    Xdo("mousemove " + Pt(q.x + q.w - 56, q.y + 61) + " click 1");
+    Xdo("key Return");
     ASSERT_TRUE(peer.WaitFor("row-delete obj=")) << peer.Text();
     // The row is gone from the list at once, and the strip says so: 199
     // files and the one deleted.
