@@ -9,6 +9,8 @@
 // reference picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <functional>
 #include <sstream>
@@ -161,6 +163,14 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     // files and the one deleted.
     Settle(mailbox);
     EXPECT_EQ(FirstRowName(m), "Server upgrade 198");
+    // Three rows selected (Shift+Down twice) and copied: the clipboard holds
+    // all three names, a line each.
+    Xdo("key shift+Down shift+Down ctrl+c");
+    std::string three = Clipboard([](const std::string& t) { return t.find("Weekly report 196") != std::string::npos; });
+    three.erase(std::remove(three.begin(), three.end(), '\r'), three.end());
+    EXPECT_EQ(three, "Server upgrade 198\nRelease plan 197\nWeekly report 196");
+    Xdo("mousemove " + Pt(rows.x + 150, rows.y + kFirstRowY) + " click 1");
+    SettleUnderPointer();
     WaitSettled(mailbox, 250, 3000);
     const long counted = StripAgainstReference(m, kFolderBarsHeight, dir + "/mailbox_strip.png", "demo_mailbox_deleted_strip.png");
     EXPECT_GE(counted, 0);
