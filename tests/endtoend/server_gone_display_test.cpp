@@ -104,3 +104,41 @@ TEST(DisplayServerGone, TheSessionShowsItIsNotConnectedAndARowOpenedSaysWhyAndOf
 }
 
 }  // namespace
+
+namespace {
+
+// A key for a command of the folder's own (New Message, Ctrl+N) after the
+// server went: the same answer as a row, not the set-up of a new service.
+TEST(DisplayServerGone, AFoldersCommandByItsKeySaysTheProgramIsNotConnectedAndOffersTheLogin) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
+                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"),
+              "");
+    shown.peer.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(kFailed) != std::string::npos; }, 20000))
+        << shown.client->ErrText();
+    ASSERT_FALSE(SettleDialog().empty());
+    Xdo("key Return");
+    ASSERT_TRUE(WaitUntil([&] { return TopDialog().empty(); }, 5000)) << "the box stayed";
+    const std::string desktop = FindWindow("Desktop \\(Not connected\\)");
+    ASSERT_FALSE(desktop.empty());
+    const Geometry g = GeometryOf(desktop);
+    Xdo("mousemove " + Pt(g.x + 80, g.y + 61) + " click 1");
+    SettleUnderPointer();
+    Xdo("key ctrl+n");
+    EXPECT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(kNotConnected) != std::string::npos; }, 10000))
+        << shown.client->ErrText();
+    ASSERT_FALSE(SettleDialog().empty()) << "no box on the screen";
+    Xdo("key Return");
+    EXPECT_TRUE(WaitUntil([&] { return WindowShown("Quenvar Login"); }, 10000)) << shown.client->ErrText();
+    ServerGoneAnswerBoxes(5000);
+    EXPECT_FALSE(WindowShown("Service Setup"));
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    shown.client.reset();
+}
+
+}  // namespace
