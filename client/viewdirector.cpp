@@ -49,8 +49,8 @@ constexpr int16_t kBannersKind7 = 4520;
 constexpr int16_t kBannersKind8 = 4580;
 constexpr int kTitleRoom = 1044;
 // The login's status lines; item 1 is "Not connected".
-constexpr int16_t kLinkStatusList = 200;
-constexpr int16_t kNotConnectedItem = 1;
+constexpr int16_t kViewTitleStatusList = 200;
+constexpr int16_t kViewTitleNotConnected = 1;
 constexpr int32_t kErrWindowMemory = 6001;
 constexpr UINT kMenuTitle = 1;
 constexpr UINT kMenuDesktop = 2;
@@ -252,7 +252,7 @@ void CViewDirector::ConnectionLostEar() {
     unsigned char title[256];
     fWind->GetTitle(title);
     char state[256] = "";
-    TQGetIndString(state, kLinkStatusList, kNotConnectedItem, 255);
+    TQGetIndString(state, kViewTitleStatusList, kViewTitleNotConnected, 255);
     std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
     SetViewTitle(text + " (" + state + ")");
 }

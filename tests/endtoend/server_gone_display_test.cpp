@@ -20,8 +20,8 @@ const char kFailed[] =
 const char kNotConnected[] = "[message box] : You are not connected to the Quenvar server. Please log in again.";
 
 // The lamps of the connections list's State column.
-const char kConnectedLamp[] = "rgb(0,170,0)";
-const char kNotConnectedLamp[] = "rgb(204,0,0)";
+const char kServerGoneOnlineLamp[] = "rgb(0,170,0)";
+const char kServerGoneOfflineLamp[] = "rgb(204,0,0)";
 
 // How many pixels of the window are exactly `colour` now.
 long ServerGoneColourCount(const std::string& window, const std::string& colour) {
@@ -57,8 +57,8 @@ TEST(DisplayServerGone, TheSessionShowsItIsNotConnectedAndARowOpenedSaysWhyAndOf
     const std::string list = FindWindow("Connections List");
     ASSERT_FALSE(list.empty()) << shown.client->ErrText();
     Settle(list);
-    EXPECT_GT(ServerGoneColourCount(list, kConnectedLamp), 20);
-    EXPECT_EQ(ServerGoneColourCount(list, kNotConnectedLamp), 0);
+    EXPECT_GT(ServerGoneColourCount(list, kServerGoneOnlineLamp), 20);
+    EXPECT_EQ(ServerGoneColourCount(list, kServerGoneOfflineLamp), 0);
 
     // The server goes: the failure comes in a box, which OK closes.
     shown.peer.Stop();
@@ -73,8 +73,8 @@ TEST(DisplayServerGone, TheSessionShowsItIsNotConnectedAndARowOpenedSaysWhyAndOf
     // connections list's lamp turned red.
     EXPECT_TRUE(WaitUntil([&] { return WindowShown("Desktop \\(Not connected\\)"); }, 5000)) << shown.client->ErrText();
     EXPECT_FALSE(WindowShown("Desktop"));
-    ASSERT_TRUE(WaitUntil([&] { return ServerGoneColourCount(list, kNotConnectedLamp) > 20; }, 5000));
-    EXPECT_EQ(ServerGoneColourCount(list, kConnectedLamp), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ServerGoneColourCount(list, kServerGoneOfflineLamp) > 20; }, 5000));
+    EXPECT_EQ(ServerGoneColourCount(list, kServerGoneOnlineLamp), 0);
     // The list lies over the desktop's row: it closes (Ctrl+W).
     const Geometry l = GeometryOf(list);
     Xdo("mousemove " + Pt(l.x + l.w / 2, l.y + l.h - 10) + " click 1");
