@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "client/clientobject.h"
 #include "client/connprefs.h"
 #include "client/memrez.h"
 #include "client/protocol_shapes.h"
@@ -21,6 +23,7 @@
 #include "framework/exchange/dragdrop.h"
 #include "framework/forms/propeditor.h"
 #include "framework/windows/prefs.h"
+#include "tqfile/cfile.h"
 
 CQVClientConnObj::CQVClientConnObj() : fServerPrefs(new CGlobalPrefs) { SetDeleteOnDestroy(true); }
 
@@ -94,6 +97,21 @@ void CQVClientConnObj::UseSettingsDoc(CSettingsFile* doc) {
     fSettingsDoc = doc;
 }
 
+bool CQVClientConnObj::CheckLogin() {
+    if (CQVConnObject::CheckLogin()) return true;
+    CFile* docFile = fSettingsDoc ? fSettingsDoc->GetFile() : nullptr;
+    if (!gQVApp || !docFile || gQVApp->GetLogin() || gQVApp->ConnectPending()) return false;
+    // The user first learns why; the login window follows (a later report of
+    // the new login's own would otherwise take the recorded one's place).
+    gQVApp->ShowRecordedError();
+    if (CFile* file = NewDiskFile()) {
+        // A copy: opening the document closes the settings the file belongs to.
+        if (file->IByFile(docFile) == 0) gQVApp->OpenSettingsFile(file, true);
+        file->Dispose();
+    }
+    return false;
+}
+
 void CQVClientConnObj::ReportAnError(int kind, int32_t code, const unsigned char* text) {
     // Shown later by the application's slow idle, never from inside the link.
     if (!gDoingADrag) SuperReportError(kind, code, text);
@@ -101,6 +119,16 @@ void CQVClientConnObj::ReportAnError(int kind, int32_t code, const unsigned char
 
 void CQVClientConnObj::HandleConnectError(int32_t error) {
     if (gQVApp) gQVApp->HandleConnectError(this, error);
+}
+
+void CQVClientConnObj::TellObjectsConnectionLost() {
+    std::vector<CQVObject*> objects;
+    EnumCQVServObjects([&](CQVServObject* o) {
+        if (auto* obj = dynamic_cast<CQVObject*>(o)) objects.push_back(obj);
+        return 0;
+    });
+    for (CQVObject* obj : objects)
+        if (IsValidCQVServObject(obj)) obj->BroadcastConnectionLost();
 }
 
 void CQVClientConnObj::HandleLogoff(tReplyData* reply) {

@@ -33,6 +33,10 @@ public:
     CQVClientConnObj();
     ~CQVClientConnObj() override;
 
+    // The base check; a connection that is not logged in also offers the
+    // login again: its settings document comes back with the login window,
+    // unless a login window is already open or a login under way.
+    bool CheckLogin() override;
     void ReportAnError(int kind, int32_t code, const unsigned char* text) override;
     void HandleConnectError(int32_t error) override;
     // The base checks, then the application learns the result: 0 logged in,
@@ -171,6 +175,8 @@ public:
     int32_t GetMinimumOpenObjects() const { return fMinOpenObjects; }
     // The connection deletes its objects when it disconnects from now on.
     void DeleteObjectsOnDisconnect() { SetDeleteOnDisconnect(true); }
+    // Every window of the connection's objects says that the server is gone.
+    void TellObjectsConnectionLost();
     // The link status the connection showed last (0 before any).
     int GetLastZOVState() const { return GetLastStatus() < 0 ? 0 : GetLastStatus(); }
     // The last logoff warning: bytes 0-3 (byte 2 the reason) and the seconds

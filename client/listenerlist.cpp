@@ -9,6 +9,7 @@ void CQVPObjListener::FieldDataEar(int, int32_t, const uint8_t*, int32_t, int) {
 int CQVPObjListener::DoCommandEar(int, intptr_t) { return 0; }
 void CQVPObjListener::FlushToServerEar(int) {}
 void CQVPObjListener::ShowHideDeleted(bool) {}
+void CQVPObjListener::ConnectionLostEar() {}
 void CQVPObjListener::QVObjectCloseEar() { fObject = nullptr; }
 
 CQVPObjListener::~CQVPObjListener() { RemoveMeFromList(); }
@@ -107,6 +108,9 @@ void CListenerList::BroadcastFlushToServer(int reason) {
 }
 void CListenerList::BroadcastShowHideDeleted(bool show) {
     Walk([&](CQVPObjListener* l) { return l->ShowHideDeleted(show), false; });
+}
+void CListenerList::BroadcastConnectionLost() {
+    Walk([&](CQVPObjListener* l) { return l->ConnectionLostEar(), false; });
 }
 int CListenerList::BroadcastDoCommand(int command, intptr_t parameter) {
     return Walk([&](CQVPObjListener* l) { return l->DoCommandEar(command, parameter) != 0; }) ? 1 : 0;

@@ -36,6 +36,8 @@ public:
     virtual int DoCommandEar(int command, intptr_t parameter);
     virtual void FlushToServerEar(int reason);
     virtual void ShowHideDeleted(bool show);
+    // The object's connection has lost its server: nothing more reaches it.
+    virtual void ConnectionLostEar();
     // The object closes: by default the listener forgets it.
     virtual void QVObjectCloseEar();
     virtual ~CQVPObjListener();
@@ -82,6 +84,7 @@ public:
     void BroadcastFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last);
     void BroadcastFlushToServer(int reason);
     void BroadcastShowHideDeleted(bool show);
+    void BroadcastConnectionLost();
     // Stops at the first listener that takes the command: 1, else 0.
     int BroadcastDoCommand(int command, intptr_t parameter);
     void BroadcastQVObjectClose();

@@ -330,7 +330,13 @@ long CQVApp::DoCommand(long cmd) {
             Login(false);
             return 1;
         case kCmdDesktop:
-            if (!CQVConnObject::First() || CQVConnObject::First()->GetSessionState() != kStateLoggedIn) ConnectToHome();
+            // The newest connection opens its desktop (brought forward when
+            // it is open); without a logged-in one, the home server's login.
+            if (auto* conn = dynamic_cast<CQVClientConnObj*>(CQVConnObject::First());
+                conn && conn->GetSessionState() == kStateLoggedIn)
+                conn->OpenByObjType(0);
+            else
+                ConnectToHome();
             return 1;
         case kCmdConnectToHome:
             ConnectToHome();
@@ -660,6 +666,7 @@ void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
     } else {
         conn->Disconnect(false);
         conn->DeleteObjectsOnDisconnect();
+        conn->TellObjectsConnectionLost();
     }
     fConnectPending = 0;
     ShowLoginStatus(0, "");

@@ -16,6 +16,7 @@
 #include "client/qvapp.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
+#include "foundation/reslookup.h"
 #include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
 #include "framework/graphics/print.h"
@@ -47,6 +48,9 @@ constexpr int16_t kBannersList = 4500;
 constexpr int16_t kBannersKind7 = 4520;
 constexpr int16_t kBannersKind8 = 4580;
 constexpr int kTitleRoom = 1044;
+// The login's status lines; item 1 is "Not connected".
+constexpr int16_t kViewTitleStatusList = 200;
+constexpr int16_t kViewTitleNotConnected = 1;
 constexpr int32_t kErrWindowMemory = 6001;
 constexpr UINT kMenuTitle = 1;
 constexpr UINT kMenuDesktop = 2;
@@ -240,6 +244,17 @@ void CViewDirector::SetViewTitle(const std::string& text) {
     unsigned char title[256];
     CtoPstrncpy(title, text.substr(0, kTitleMax).c_str(), kTitleMax);
     fWind->SetTitle(title);
+}
+
+void CViewDirector::ConnectionLostEar() {
+    if (!fWind || fShowsOffline) return;
+    fShowsOffline = 1;
+    unsigned char title[256];
+    fWind->GetTitle(title);
+    char state[256] = "";
+    TQGetIndString(state, kViewTitleStatusList, kViewTitleNotConnected, 255);
+    std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    SetViewTitle(text + " (" + state + ")");
 }
 
 void CViewDirector::FieldDataEar(int fieldID, int32_t, const uint8_t* value, int32_t length, int) {

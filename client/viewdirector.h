@@ -103,6 +103,8 @@ public:
     void ObjDataEar(tReplyData* reply) override;
     void FieldDataEar(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) override;
     int DoCommandEar(int command, intptr_t parameter) override;
+    // The window's title says that its session is no longer connected.
+    void ConnectionLostEar() override;
     void QVObjectCloseEar() override;
 
     virtual long DoCommand(long command);
@@ -174,6 +176,7 @@ private:
     void ReleasePane();
 
     int32_t fNeedsFlush = 0;
+    int32_t fShowsOffline = 0;
     CQVEnclosingWind* fWind = nullptr;
     CQVEnclosingPane* fPane = nullptr;
     CSplitBar* fSplitBar = nullptr;

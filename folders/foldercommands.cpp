@@ -649,6 +649,14 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
     CQVObject* folder = GetFLCmdHdlrQVObject(&row);
     CQVConnObject* conn = folder ? folder->GetCQVConnObj() : nullptr;
     if (!folder || !conn) return false;
+    if (!LoggedIn(conn) && command != kCmdCopy && command != kCmdCut) {
+        // The session is gone (a key, a button or a question answered after
+        // the server went): the user is told why nothing happens, and the
+        // login is offered again.
+        conn->CheckLogin();
+        if (result) *result = 0;
+        return true;
+    }
     tRun run{this, command, folder, conn, row, {}, GetPreviewPane()};
     Summary(&run.s);
     if (!entry->run(run)) return false;

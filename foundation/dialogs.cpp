@@ -141,6 +141,18 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                     return FALSE;
                 }
             }
+            // Without one, the template's default button takes the focus when
+            // it is shown, so that Return presses it (a message box's first
+            // button); else the first tab stop.
+            const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+            if (HIWORD(def) == DC_HASDEFID) {
+                HWND button = GetDlgItem(dialog, LOWORD(def));
+                const auto style = button ? static_cast<DWORD>(GetWindowLongA(button, GWL_STYLE)) : 0;
+                if (button && (style & WS_VISIBLE) && !(style & WS_DISABLED)) {
+                    SetFocus(button);
+                    return FALSE;
+                }
+            }
             return TRUE;
         }
         case WM_ACTIVATEAPP:

@@ -207,10 +207,31 @@ HRESULT CDataObject::GetGlobal(const FORMATETC* format, STGMEDIUM* medium, int32
     UINT f = format->cfFormat;
     int rc = -1;
     if (f == CF_TEXT) {
-        const int32_t text = TextTypeOf(mParcel, item);
-        rc = text ? mParcel->GetData(item, work, text) : -1;
-        // Plain text has bare line ends; other programs read CR LF.
-        if (rc == 0 && text == dtText && !ConvertLineEnds(work, true)) rc = -1;
+        // Asked for the whole parcel (no item), the text of every item that
+        // has one, a line each: several rows copied paste as all their names.
+        const int32_t count = mParcel->GetItemCount();
+        const bool whole = format->lindex < 0 && count > 1;
+        for (int32_t i = whole ? 0 : item; i <= (whole ? count - 1 : item); ++i) {
+            const int32_t text = TextTypeOf(mParcel, i);
+            if (!text) continue;
+            TQHandle one = TQNewHandle(0);
+            int got = one ? mParcel->GetData(i, one, text) : -1;
+            // Plain text has bare line ends; other programs read CR LF.
+            if (got == 0 && text == dtText && !ConvertLineEnds(one, true)) got = -1;
+            if (got == 0 && rc == 0) got = TQPtrAndHandle("\r\n", work, 2) == 0 ? 0 : -1;
+            uint8_t state = 0;
+            const void* bytes = got == 0 ? TQLock(one, &state) : nullptr;
+            if (bytes) {
+                got = TQPtrAndHandle(bytes, work, TQGetHandleSize(one)) == 0 ? 0 : -1;
+                TQUnLock(one, state);
+            }
+            if (one) TQDispose(&one);
+            if (got != 0) {
+                rc = -1;
+                break;
+            }
+            rc = 0;
+        }
     } else if (f == CF_DIB) {
         rc = mParcel->GetData(item, work, dtMSWDIB);
         if (rc == 0) GenerateOrStripPlatformNativeImageHeader(work, dtMSWDIB, 0);

@@ -506,15 +506,15 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
                       next = std::to_string(today + 86400);
     struct Case {
         const char* answer;
-        const char* keys;  // in the question's box: the focus starts on Cancel, Tab goes leftwards
+        const char* keys;  // in the question's box: the focus starts on Current, its default; Tab goes on to Cancel, All, Future
         std::vector<std::string> lines;  // in this order
     } cases[] = {
-        {"Current", "Tab Tab Tab Return",
+        {"Current", "Return",
          {"[1] calendar special-open obj=51 row=0 flags=8 item=52",
           "[1] calendar item field obj=52 id=1047 type=14 value=" + t0,
           "[1] calendar item field obj=52 id=1001 type=14 value=" + next, "[1] calendar item close obj=52 option=3"}},
-        {"Future", "Tab Tab Return", {"[1] calendar field obj=51 row=0 id=1004 value=" + before + " "}},
-        {"All", "Tab Return", {"[1] calendar delete obj=51 row=0"}},
+        {"Future", "Tab Tab Tab Return", {"[1] calendar field obj=51 row=0 id=1004 value=" + before + " "}},
+        {"All", "Tab Tab Return", {"[1] calendar delete obj=51 row=0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -112,13 +112,12 @@ TEST(DisplayDemoCreates, TextTypedIntoANewDocumentIsThereWhenItOpensAgain) {
     Xdo("key Return");
     Xdo("type --delay 20 'All present'");
     ASSERT_TRUE(peer.WaitFor("text now 29 byte(s)")) << peer.Text();
-    // Closing asks whether to save: Tab, Tab to Save (after Cancel and
-    // Don't Save), Return.
+    // Closing asks whether to save: Return presses Save, its default.
     Xdo("key ctrl+w");
     std::string box;
     ASSERT_TRUE(WaitUntil([&] { return !(box = FindWindow("Save Changes")).empty(); }, 15000)) << peer.Text();
     Settle(box);
-    Xdo("key Tab Tab Return");
+    Xdo("key Return");
     ASSERT_TRUE(WaitUntil([&] {
         return std::regex_search(peer.Text(),
                                  std::regex("document obj=\\d+ closed bytes=29 text=\"Minutes of Monday\rAll present\""));

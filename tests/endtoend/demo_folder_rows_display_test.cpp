@@ -9,6 +9,8 @@
 // reference picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <functional>
 #include <sstream>
@@ -143,7 +145,8 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     EXPECT_LE(strip, 40) << "see " << dir << "/own_strip.png";
 
     // The mailbox: 200 rows. The first (the newest, "Printer on floor 3 199",
-    // listed as 164K) is deleted: Delete, and the question's Delete button.
+    // listed as 164K) is deleted: Delete, and Return, which presses the
+    // question's default button, its first: Delete.
     const std::string mailbox = OpenRow(d, kMailboxRow, "Mailbox");
     ASSERT_FALSE(mailbox.empty()) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("\"Mailbox\" opened with 200 row(s)")) << peer.Text();
@@ -154,13 +157,20 @@ TEST(DisplayDemoFolderRows, RenameDeleteAndPropertiesShowTheirOutcomeAtOnce) {
     const std::string question = FindWindow("Delete Selected");
     ASSERT_FALSE(question.empty()) << peer.Text();
     Settle(question);
-    const Geometry q = GeometryOf(question);
-    Xdo("mousemove " + Pt(q.x + q.w - 56, q.y + 61) + " click 1");
+    Xdo("key Return");
     ASSERT_TRUE(peer.WaitFor("row-delete obj=")) << peer.Text();
     // The row is gone from the list at once, and the strip says so: 199
     // files and the one deleted.
     Settle(mailbox);
     EXPECT_EQ(FirstRowName(m), "Server upgrade 198");
+    // Three rows selected (Shift+Down twice) and copied: the clipboard holds
+    // all three names, a line each.
+    Xdo("key shift+Down shift+Down ctrl+c");
+    std::string three = Clipboard([](const std::string& t) { return t.find("Weekly report 196") != std::string::npos; });
+    three.erase(std::remove(three.begin(), three.end(), '\r'), three.end());
+    EXPECT_EQ(three, "Server upgrade 198\nRelease plan 197\nWeekly report 196");
+    Xdo("mousemove " + Pt(rows.x + 150, rows.y + kFirstRowY) + " click 1");
+    SettleUnderPointer();
     WaitSettled(mailbox, 250, 3000);
     const long counted = StripAgainstReference(m, kFolderBarsHeight, dir + "/mailbox_strip.png", "demo_mailbox_deleted_strip.png");
     EXPECT_GE(counted, 0);

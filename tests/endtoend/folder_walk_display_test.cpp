@@ -1283,6 +1283,28 @@ protected:
           {199, "Summary of Mailbox"}, {161, "Save File"}, {391, "Save File"}, {276, "URL Information"},
           {397, "URL Information"}, {338, "Address Book"}, {376, "Meeting"}, {358, "To Do"},
           {375, "Voice Greeting"}}},
+        // A folder the user may put items in: every kind of new item opens
+        // its window, uploads ask for their files.
+        {"Projects",
+         {{2, "New Message"}, {9, "Print"}, {144, "Delete Selected"}, {153, "Re: "}, {154, "Fwd: "},
+          {163, "History: "}, {199, "Summary of Projects"}, {161, "Save File"}, {391, "Save File"},
+          {160, "Upload File"}, {392, "Upload File"}, {128, "New Document"}, {714, "New Presentation"},
+          {140, "New Folder"}, {171, "New Conference"}, {383, "New Group Calendar"},
+          {384, "New Resource Calendar"}, {385, "New Location Calendar"}, {233, "New Chat"}, {5, "Save As"},
+          {134, "Print Layout"}, {149, "Preferences"}, {148, "Change Password"}, {393, "Import Address Book"},
+          {399, "Import QVML"}, {276, "URL Information"}, {397, "URL Information"}, {338, "Address Book"},
+          {376, "Meeting"}, {358, "To Do"}, {375, "Voice Greeting"}}},
+        // A calendar: its events reply and forward like messages; printing
+        // from the row's menu asks for the layout.
+        {"Team Calendar",
+         {{2, "New Message"}, {168, "New Message"}, {9, "Print"}, {144, "Delete Selected"}, {153, "Re: "},
+          {156, "Re: "}, {157, "Re: "}, {158, "Re: "}, {351, "Re: "}, {154, "Fwd: "}, {163, "History: "},
+          {199, "Summary of Team Calendar"}, {161, "Save File"}, {391, "Save File"}, {160, "Upload File"},
+          {392, "Upload File"}, {128, "New Document"}, {714, "New Presentation"}, {140, "New Folder"},
+          {233, "New Chat"}, {5, "Save As"}, {134, "Print Layout"}, {149, "Preferences"},
+          {148, "Change Password"}, {393, "Import Address Book"}, {399, "Import QVML"}, {276, "URL Information"},
+          {397, "URL Information"}, {338, "Address Book"}, {376, "Meeting"}, {358, "To Do"},
+          {375, "Voice Greeting"}}},
     };
 
     // Every command the table lists for the kind of window walked was

@@ -1,7 +1,7 @@
 // The real program on the X display answers its questions from the keyboard
 // alone: a message box that opens takes the keys (no click into it first),
-// Return presses the button with the focus (the leftmost shown, Cancel in a
-// Delete question), Escape cancels, Tab moves to the next button, and once the
+// Return presses the button with the focus (the default, the first button:
+// Delete in a Delete question), Escape cancels, Tab moves to the next button, and once the
 // box is gone the keys are back with the window that asked. The same holds for
 // the desktop's own message boxes (the question before a QVML file is
 // imported): Return presses the default button.
@@ -72,16 +72,17 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
         Xdo("key --delay 150 " + keys);
         return WaitUntil([] { return !WindowShown("Delete Document"); }, 5000);
     };
-    // Return at once presses Cancel, where the box puts the focus.
-    ASSERT_TRUE(ask("Return")) << "Return did not answer the box\n" << shown.client->ErrText();
-    SettleUnderPointer();
     // Escape cancels.
     ASSERT_TRUE(ask("Escape")) << "Escape did not close the box\n" << shown.client->ErrText();
     SettleUnderPointer();
+    // Tab moves from Delete, the default, to Cancel, which Return presses.
+    ASSERT_TRUE(ask("Tab Return")) << "Tab and Return did not answer the box\n" << shown.client->ErrText();
+    SettleUnderPointer();
     EXPECT_EQ(Count(shown.peer.Text(), "row-delete"), 0u) << shown.peer.Text();
     EXPECT_TRUE(WindowShown("Release plan"));
-    // Tab moves to Delete, whose Return deletes the message.
-    ASSERT_TRUE(ask("Tab Return")) << "Tab and Return did not answer the box\n" << shown.client->ErrText();
+    // Return at once presses Delete, the box's first button and its default:
+    // the message is deleted.
+    ASSERT_TRUE(ask("Return")) << "Return did not answer the box\n" << shown.client->ErrText();
     EXPECT_TRUE(shown.peer.WaitFor("row-delete obj=51 row=0")) << shown.peer.Text() << shown.client->ErrText();
     EXPECT_TRUE(WaitUntil([] { return !WindowShown("Release plan"); })) << "the window stays";
     EXPECT_EQ(shown.Stop(), "");

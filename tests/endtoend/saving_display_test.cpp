@@ -39,15 +39,14 @@ std::string CopiedText(int x, int y, const std::string& part) {
     return text;
 }
 
-// Ctrl+W on the window: "Save Changes" comes, Tab Tab Return answers Save
-// (after Cancel and Don't Save). Empty when the window went, else what went
-// wrong.
+// Ctrl+W on the window: "Save Changes" comes, Return answers Save, its
+// default. Empty when the window went, else what went wrong.
 std::string CloseWithSave(const std::string& window, const std::string& title) {
     if (std::system(("xdotool windowfocus --sync " + window + " key ctrl+w").c_str()) != 0) return "xdotool failed";
     std::string box;
     if (!WaitUntil([&] { return !(box = FindWindow("Save Changes")).empty(); }, 15000)) return "closing did not ask";
     Settle(box);
-    if (std::system("xdotool key Tab Tab Return") != 0) return "xdotool failed";
+    if (std::system("xdotool key Return") != 0) return "xdotool failed";
     if (!WaitUntil([&] { return !WindowShown(title); }, 15000)) return "the window stayed";
     return {};
 }

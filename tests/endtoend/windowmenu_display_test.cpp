@@ -13,6 +13,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/endtoend/window_picture.h"
@@ -109,6 +110,38 @@ TEST(DisplayWindowMenu, WhosOnlineListsTheUserLoggedInOnAServerThatRanBefore) {
     EXPECT_TRUE(shown.peer.WaitFor("online list=")) << shown.peer.Text();
     EXPECT_TRUE(WaitUntil([] { return !FindWindow("Who.s Online").empty(); })) << shown.peer.Text();
     EXPECT_NE(shown.peer.Text().find(" matches=1\n"), std::string::npos) << shown.peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop closed while a folder of the session stays open: Window >
+// Desktop in the folder's window opens the desktop again.
+TEST(DisplayWindowMenu, DesktopOpensTheDesktopAgainOnceItWasClosed) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start("server version=5910\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"
+                      "folder name=Mailbox rows=1 rect=380,120,760,520\n");
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry mailbox;
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &mailbox), "");
+    // The desktop closes (Ctrl+F4 after a click on its list); the mailbox stays.
+    const Geometry& d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + d.w / 2, d.y + 200) + " click 1");
+    SettleUnderPointer();
+    Xdo("key ctrl+F4");
+    ASSERT_TRUE(shown.peer.WaitFor("[1] close obj=50")) << shown.peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !WindowShown("Desktop"); }, 5000));
+    ASSERT_TRUE(WindowShown("Mailbox"));
+    // Window > Desktop in the mailbox's window.
+    ASSERT_TRUE(ChooseByKeys(mailbox, 'w', "d"));
+    EXPECT_TRUE(WaitUntil([] { return WindowShown("Desktop"); }, 10000)) << shown.peer.Text() << shown.client->ErrText();
+    EXPECT_EQ(Count(shown.peer.Text(), "desktop obj="), 2u) << shown.peer.Text();
     EXPECT_EQ(shown.Stop(), "");
 }
 

@@ -98,10 +98,11 @@ TEST_F(DisplayDialogs, MessageBoxWithFourButtonsTakesAClick) {
 
 // Nobody clicks into the box or hands it the keys, and the pointer rests
 // outside it: the box takes the keyboard when it opens. Its focus starts on
-// the leftmost button (Cancel); Tab moves to "No", which Return presses.
+// its default, the first button ("Yes"); Tab goes on to the leftmost
+// (Cancel), and once more to "No", which Return presses.
 TEST_F(DisplayDialogs, MessageBoxTakesTheKeysWhenItOpens) {
     gPlaceIds = {1003};
-    Drive("Confirm File Replace", "xdotool mousemove 2 2 sleep 0.3 key --delay 150 Tab Return", false);
+    Drive("Confirm File Replace", "xdotool mousemove 2 2 sleep 0.3 key --delay 150 Tab Tab Return", false);
     Str255 name;
     CtoPstrcpy(name, "REPORT.TXT");
     EXPECT_EQ(TQMessageBoxWithParameters(1116, name), 3) << "the keys did not reach the box";

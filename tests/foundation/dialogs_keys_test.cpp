@@ -82,14 +82,14 @@ TEST_F(DialogKeysTest, MessageBoxTabOrderReturnAndEscape) {
         int focusBeforeReturn;                   // 0: no Return at the end
         int want;
     } cases[] = {
-        // The focus starts on the first tab stop, the leftmost button, which
-        // Return then presses: the safe answer.
-        {"Return at once", {}, 1004, 4},
-        {"Tab once", {{VK_TAB, false}}, 1003, 3},
-        {"Tab three times", {{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}}, 1001, 1},
-        {"Tab wraps", {{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}}, 1004, 4},
-        {"Shift+Tab wraps back", {{VK_TAB, true}}, 1001, 1},
-        {"arrows move in the group of buttons", {{VK_RIGHT, false}, {VK_RIGHT, false}}, 1002, 2},
+        // The focus starts on the default button, the first (rightmost),
+        // which Return then presses; Tab goes on from it to the leftmost.
+        {"Return at once", {}, 1001, 1},
+        {"Tab once", {{VK_TAB, false}}, 1004, 4},
+        {"Tab twice", {{VK_TAB, false}, {VK_TAB, false}}, 1003, 3},
+        {"Tab wraps", {{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}}, 1001, 1},
+        {"Shift+Tab goes back", {{VK_TAB, true}}, 1002, 2},
+        {"arrows move in the group of buttons", {{VK_TAB, false}, {VK_RIGHT, false}, {VK_RIGHT, false}}, 1002, 2},
         {"Escape closes: the last button", {{VK_ESCAPE, false}}, 0, 4},
     };
     for (const Case& c : cases) {
@@ -255,10 +255,11 @@ TEST_F(FormKeysTest, PlainLettersActOnButtonsButTypeIntoEdits) {
 
 
 // Boxes that show fewer than four buttons hide the others: the focus starts on
-// the leftmost button shown (drawn as the default, pressed by Return), never on
-// a hidden one; Tab goes round the shown buttons only; Escape and the window's
-// close box answer the last button.
-TEST_F(DialogKeysTest, BoxesWithFewerButtonsFocusTheLeftmostShown) {
+// the default button, the first (drawn as the default, pressed by Return:
+// "Delete" in "Delete Selected"), never on a hidden one; Tab goes round the
+// shown buttons only; Escape and the window's close box answer the last
+// button.
+TEST_F(DialogKeysTest, BoxesWithFewerButtonsFocusTheirFirstButton) {
     struct Case {
         int16_t list;
         int leftmost;  // the id of the leftmost shown button
@@ -283,13 +284,13 @@ TEST_F(DialogKeysTest, BoxesWithFewerButtonsFocusTheLeftmostShown) {
                 Key(run, VK_TAB);
                 tabbed.push_back(FocusId());
             }
-            Key(run, VK_RETURN);  // the focus is back on the leftmost button
+            Key(run, VK_RETURN);  // the focus is back on the first button
         });
-        EXPECT_EQ(TQMessageBoxWithParameters(c.list), c.leftmost - 1000) << "Return at once";
-        EXPECT_EQ(focusSeen, c.leftmost);
-        EXPECT_EQ(framed, std::vector<int>{c.leftmost}) << "the button Return presses is the one framed";
+        EXPECT_EQ(TQMessageBoxWithParameters(c.list), 1) << "Return at once";
+        EXPECT_EQ(focusSeen, 1001);
+        EXPECT_EQ(framed, std::vector<int>{1001}) << "the button Return presses is the one framed";
         std::vector<int> round;
-        for (int i = 1; i <= c.buttons; ++i) round.push_back(c.leftmost - i >= 1001 ? c.leftmost - i : c.leftmost);
+        for (int i = 0; i < c.buttons; ++i) round.push_back(c.leftmost - i);
         EXPECT_EQ(tabbed, round) << "Tab goes round the shown buttons";
 
         Work([&](QvModalRun& run) { Key(run, VK_ESCAPE); });

@@ -140,6 +140,36 @@ TEST_F(DataTransfer, PlainTextStandsInForPCTextAsCF_TEXTWithCRLFLineEnds) {
     }
 }
 
+// Several items (rows copied from a folder): asked for the whole parcel,
+// CF_TEXT gives every item's text, a line each; asked for one item, that
+// item's text alone.
+TEST_F(DataTransfer, TheTextOfAParcelOfSeveralItemsHasEveryItemsTextALineEach) {
+    CDataObject* data = Over({{{dtText, "Budget review 000"}},
+                              {{dtURL, "zov://x/y"}},
+                              {{dtText, "Team lunch 002"}},
+                              {{dtPCText, "Weekly report 004"}}});
+    struct Case {
+        LONG index;
+        const char* text;
+    } cases[] = {
+        {-1, "Budget review 000\r\nTeam lunch 002\r\nWeekly report 004"},
+        {0, "Budget review 000"},
+        {2, "Team lunch 002"},
+        {3, "Weekly report 004"},
+    };
+    for (const Case& c : cases) {
+        FORMATETC text = Fmt(CF_TEXT, TYMED_HGLOBAL, c.index);
+        STGMEDIUM m{};
+        ASSERT_EQ(data->GetData(&text, &m), S_OK) << c.index;
+        EXPECT_EQ(BlockBytes(m.hGlobal), std::string(c.text) + std::string(1, '\0')) << c.index;
+        ReleaseStgMedium(&m);
+    }
+    FORMATETC none = Fmt(CF_TEXT, TYMED_HGLOBAL, 1);
+    STGMEDIUM m{};
+    EXPECT_EQ(data->GetData(&none, &m), DV_E_FORMATETC) << "an item without text";
+    data->Release();
+}
+
 TEST_F(DataTransfer, EnumerationOrderAndQueriesFollowTheParcelsTypes) {
     CDataObject* data = Over({{{dtTQStyledText, "s"}, {dtPCText, "t"}, {dtRTF, "r"}, {dtURL, "u"},
                                {dtMSWDIB, "BMxxxxxxxxxxxxbits"}, {dtGenericFileInfo, FileInfo("f")}}});
