@@ -31,6 +31,7 @@
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/splitbar.h"
+#include "framework/windows/win.h"
 #include "platform/winuser.h"
 
 namespace folders {
@@ -72,6 +73,35 @@ private:
 };
 
 int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The least a pane of a split window keeps, in pixels, wherever the split
+// position says the bar is: enough to show a row and to grab the bar again.
+constexpr int kMinSplitPane = 32;
+
+// The split position (the offset of the lower part from the top or left of
+// `extent` pixels) moved where both panes keep kMinSplitPane; -1 (split in the
+// middle) when the position is negative or the space has no room for both.
+int FitSplitPosition(int position, int extent) {
+    if (position < 0 || extent - kSplitBarWidth < 2 * kMinSplitPane) return -1;
+    return std::clamp(position, kMinSplitPane, extent - kSplitBarWidth - kMinSplitPane);
+}
+
+// Moves and shrinks a new window onto the screen (or into the frame around
+// it), bars and frame included, as a user's resize would: the rectangle came
+// from the server and may lie anywhere in the 16-bit range.
+void KeepWindowOnScreen(CQVEnclosingWind* wind) {
+    HWND hwnd = wind->GetWindHnd();
+    if (!hwnd) return;
+    RECT outer{};
+    wind->GetExteriorRect(&outer);
+    RECT owner{};
+    GetOwnerBounds(&owner, (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? 0 : 1, 0);
+    RECT fitted = outer;
+    ForcePlaceInsideBounds(&fitted, &owner, 1, nullptr);
+    if (fitted.left != outer.left || fitted.top != outer.top || fitted.right != outer.right ||
+        fitted.bottom != outer.bottom)
+        wind->SetExteriorRect(&fitted);
+}
 
 }  // namespace
 
@@ -220,6 +250,7 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     }
     CQVEnclosingWind* wind = GetDirectedWind();
     if (!wind) return 6001;
+    KeepWindowOnScreen(wind);
     wind->SetWindowIcon(own.fIconID ? own.fIconID : ObjTypeToIcon(own.fEntry.objType));
     WindowCreated();
     MakeSummaryStrip();
@@ -321,9 +352,12 @@ void CMessageList::RebuildPanes(int type, int position, bool send, int upperKind
     const int32_t stored = GetOriginalFkSplit();
     if (stored != -1 && GetLoShort(stored) == type) position = GetHiShort(stored);
     fSplitType = type;
-    if (send) SendLongToServer(kFieldSplit, MakeLongFrom2Shorts(static_cast<int16_t>(position), static_cast<int16_t>(type)));
     RECT rect;
     UsableRect(&rect);
+    // The position may come from the server: both panes stay in sight.
+    if (type != kNoSplit)
+        position = FitSplitPosition(position, type == kSplitVertical ? rect.right - rect.left : Height(rect));
+    if (send) SendLongToServer(kFieldSplit, MakeLongFrom2Shorts(static_cast<int16_t>(position), static_cast<int16_t>(type)));
     const int objType = fObject->GetOwnItem().fEntry.objType;
     const int sub = fObject->GetOwnItem().fEntry.subType;
     bool changed = false;
