@@ -74,33 +74,37 @@ private:
 
 int Height(const RECT& r) { return r.bottom - r.top; }
 
-// The least a pane of a split window keeps, in pixels, wherever the split
-// position says the bar is: enough to show a row and to grab the bar again.
+// The least a pane of a split window keeps, in pixels: enough to show a row
+// and to grab the bar again.
 constexpr int kMinSplitPane = 32;
 
 // The split position (the offset of the lower part from the top or left of
-// `extent` pixels) moved where both panes keep kMinSplitPane; -1 (split in the
-// middle) when the position is negative or the space has no room for both.
+// `extent` pixels), or -1 (split in the middle) when it would leave either
+// pane less than kMinSplitPane: the position may come from the server.
 int FitSplitPosition(int position, int extent) {
-    if (position < 0 || extent - kSplitBarWidth < 2 * kMinSplitPane) return -1;
-    return std::clamp(position, kMinSplitPane, extent - kSplitBarWidth - kMinSplitPane);
+    if (position < kMinSplitPane || position > extent - kSplitBarWidth - kMinSplitPane) return -1;
+    return position;
 }
 
-// Moves and shrinks a new window onto the screen (or into the frame around
-// it), bars and frame included, as a user's resize would: the rectangle came
-// from the server and may lie anywhere in the 16-bit range.
-void KeepWindowOnScreen(CQVEnclosingWind* wind) {
-    HWND hwnd = wind->GetWindHnd();
-    if (!hwnd) return;
-    RECT outer{};
-    wind->GetExteriorRect(&outer);
+// Room a folder window takes around the rectangle it is made from: its frame,
+// title and menu bars, and its toolbar and status bar, which the window grows
+// by when they open (a bar docked at a side takes less).
+int WindowRoomAcross() { return 2 * GetSystemMetrics(SM_CXFRAME) + 48; }
+int WindowRoomDown() {
+    return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYFRAME) + 96;
+}
+
+// The rectangle a new window is made from (screen pixels), moved and shrunk
+// so that the window, bars and frame included, lies on the screen (or in the
+// frame around it): the rectangle came from the server and may lie anywhere
+// in the 16-bit range. A rectangle that fits is left as it is.
+void FitWindowRectOnScreen(RECT* r) {
     RECT owner{};
-    GetOwnerBounds(&owner, (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? 0 : 1, 0);
-    RECT fitted = outer;
-    ForcePlaceInsideBounds(&fitted, &owner, 1, nullptr);
-    if (fitted.left != outer.left || fitted.top != outer.top || fitted.right != outer.right ||
-        fitted.bottom != outer.bottom)
-        wind->SetExteriorRect(&fitted);
+    GetOwnerBounds(&owner, gApp && !gApp->IsSDI() ? 0 : 1, 0);
+    RECT room = owner;
+    room.right = std::max(room.left + 1, room.right - WindowRoomAcross());
+    room.bottom = std::max(room.top + 1, room.bottom - WindowRoomDown());
+    ForcePlaceInsideBounds(r, &room, 1, nullptr);
 }
 
 }  // namespace
@@ -217,6 +221,7 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     RECT rect = fWinfo.rect72;
     if (rect.right - rect.left < 40 || rect.bottom - rect.top < 40) rect = RECT{40, 40, 400, 640};
     TQMapRectFrom72(&rect);
+    FitWindowRectOnScreen(&rect);
     CQVConnObject* conn = fObject->GetCQVConnObj();
     const tMLItem& own = fObject->GetOwnItem();
     int32_t serverNumber = 0;
@@ -250,7 +255,6 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     }
     CQVEnclosingWind* wind = GetDirectedWind();
     if (!wind) return 6001;
-    KeepWindowOnScreen(wind);
     wind->SetWindowIcon(own.fIconID ? own.fIconID : ObjTypeToIcon(own.fEntry.objType));
     WindowCreated();
     MakeSummaryStrip();
