@@ -266,7 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {383, 384, 385, 376, 358, 187}, {}},
         PrivilegeCase{"no calendar creation at 5555", 5555, 0x10000000, 1, 21, 0x2000, {}, {171, 376}, {383}},
         PrivilegeCase{"an older address book creates nothing", 5329, 0, 2, 7, 0x2000, {}, {364, 365}, {168, 140, 171}},
-        PrivilegeCase{"the desktop has no properties of its own", 5600, 0, 0, 0, 0, {}, {181}, {143}}));
+        PrivilegeCase{"the desktop has no properties of its own", 5600, 0, 0, 0, 0, {}, {181}, {143}},
+        // In a folder (not a conference) only a selected conference has its
+        // page and its permissions; a selected folder has neither.
+        PrivilegeCase{"a selected folder in a folder", 5600, 0, 2, 0, 0, {4}, {170}, {176, 172}},
+        PrivilegeCase{"a selected conference in a folder", 5600, 0, 2, 0, 0, {5}, {176, 172}, {}},
+        PrivilegeCase{"a selected message in a folder", 5600, 0, 2, 0, 0, {1}, {153}, {176, 172}}));
 
 TEST_F(FolderCommandTest, ItemCommandsSendTheRecordsThePeerExpects) {
     // Each command and what the peer must receive for it, in order.
