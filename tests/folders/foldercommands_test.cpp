@@ -210,6 +210,9 @@ TEST_F(FolderCommandTest, TheMenusFollowTheSelectionThePrivilegesAndTheServerVer
         {"a folder and a conference", {4, 5}, false, {170, 176, 172, 161, 391, 144}, {153, 205, 339}},
         {"a locked message cannot be deleted", {6}, false, {153}, {144, 396}},
         {"a pop-up menu has no reply to all", {0}, true, {153, 3}, {156, 396, 2, 393}},
+        // The pop-up menu over selected rows offers what the rows allow and
+        // stops there: nothing is made new from it and the views are not in it.
+        {"a pop-up menu over rows has no creation or view commands", {0}, true, {153}, {168, 128, 714, 140, 181, 183, 169}},
         {"nothing selected: the conference's own commands", {}, false, {143, 170, 176, 172, 171, 160, 357, 393, 181, 183}, {3, 153, 144, 383}},
     };
     for (const Case& c : cases) {
