@@ -767,6 +767,50 @@ TEST_F(FolderWindowTest, FoldersOpenedByHoveringCloseFromTheWindowTheyCameFromAn
 }
 
 
+// Command 289 gives a list without a selection its current row selected;
+// with no current row (the current row negative) the top-left item is
+// chosen, in the list and in the icon modes alike.
+TEST_F(FolderWindowTest, WithNoCurrentRowTheSelectCommandSelectsTheTopLeftItem) {
+    struct Case {
+        const char* what;
+        uint16_t sortWord;  // the lower bits' order: 2 list by date, 1 icons, 7 small icons
+        tDisplayMode mode;
+    } cases[] = {
+        {"list", 0x0200, kDisplayTable},
+        {"icons", 0x0100, kDisplayLargeIcons},
+        {"small icons", 0x0700, kDisplaySmallIcons},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Open(1, 0, 0, 4, c.sortWord);
+        object->GotAllFieldData();
+        for (int i = 0; i < 4; ++i) Row(i, 4, static_cast<uint32_t>(10 * (i + 1)), "row " + std::to_string(i));
+        End();
+        CMessageListTable* t = Upper();
+        ASSERT_NE(t, nullptr) << c.what;
+        ASSERT_EQ(t->GetDisplayMode(), c.mode) << c.what;
+        ASSERT_EQ(t->GetRows(), 4) << c.what;
+        t->DeSelectAll();
+        t->CDisplayList::SetCurrentItem(-1, 0, 1, 0);
+        ASSERT_EQ(t->GetCurrentRow(), -1) << c.what;
+        ASSERT_EQ(t->CountRowMapSelections(), 0) << c.what;
+        t->DoCommand(kCmdSelectCurrent);
+        const long topLeft = t->FindTopLeftItem();
+        ASSERT_GE(topLeft, 0) << c.what;
+        EXPECT_EQ(t->GetCurrentRow(), topLeft) << c.what;
+        EXPECT_EQ(t->CountRowMapSelections(), 1) << c.what;
+        EXPECT_TRUE(t->GetSetSelection(topLeft, 0, 0)) << c.what;
+        // A current row is kept: the command selects it.
+        t->DeSelectAll();
+        t->CDisplayList::SetCurrentItem(2, 0, 1, 0);
+        t->DoCommand(kCmdSelectCurrent);
+        EXPECT_EQ(t->GetCurrentRow(), 2) << c.what;
+        EXPECT_TRUE(t->GetSetSelection(2, 0, 0)) << c.what;
+        EXPECT_EQ(t->CountRowMapSelections(), 1) << c.what;
+    }
+}
+
 // Where a view lies on the screen.
 RECT HostileScreenRect(CWin* view) {
     RECT r{};
