@@ -1384,6 +1384,37 @@ TEST_F(BodyPicturesTest, AnAnnouncedSizeCostsNothingUntilTheDataComes) {
     EXPECT_LT(LargestHandleBlock(), 1u << 20);
 }
 
+// A picture announced as 10 bytes whose server goes on sending past them: the
+// chunks past the announced size are dropped, so the body never holds more
+// than was announced (here 300 kB more came), and the picture is not shown.
+TEST_F(BodyPicturesTest, ChunksPastTheAnnouncedSizeAreDropped) {
+    constexpr int kPast = 300, kPastBytes = 1000;
+    std::vector<uint8_t> reply(44), info(152), chunk(20), past(10 + kPastBytes, 'x');
+    PutBe(&reply, 12, 40, 2);
+    PutBe(&info, 0, 40, 2);
+    PutBe(&info, 2, 43, 2);
+    PutBe(&info, 136, 10, 4);
+    PutBe(&chunk, 0, 40, 2);
+    PutBe(&chunk, 2, 12, 2);
+    PutBe(&chunk, 8, 10, 2);
+    PutBe(&past, 0, 40, 2);
+    PutBe(&past, 2, 12, 2);
+    PutBe(&past, 4, 0, 4);
+    PutBe(&past, 8, kPastBytes, 2);
+    std::string script = MessageData(body_) + "take 68\nsend 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) +
+                         "\nsend 136 " + HexOf(chunk) + "\n";
+    const std::string pastLine = "send 136 " + HexOf(past) + "\n";
+    for (int i = 0; i < kPast; ++i) script += pastLine;
+    Open(5910, 0, script + "logoff\n");
+    CBody* body = message->GetBody();
+    ASSERT_TRUE(Drive([&] {
+        CBodyAttach* current = body->GetCurrentDownload();
+        return current && current->AttachmentIndex() == 0 && current->Received() == 10 + kPast * kPastBytes;
+    })) << peer.TranscriptText();
+    EXPECT_LT(LargestHandleBlock(), static_cast<uint32_t>(kPast * kPastBytes / 2));
+    EXPECT_NE(Images()[0]->GetViewState(), kViewReadyToView);
+}
+
 // A received message with two files attached: each has its own line in the
 // envelope, which draws the document's record (name and size, written out
 // as "name, tab, subject, tab, size"). Save Attachment downloads the selected
