@@ -3060,6 +3060,31 @@ TEST_F(CommandWalkTest, AMessageBeingWrittenOffersOnlyCommandsItHandlesAndTheMen
     Walk();
 }
 
+// Forward (154) is offered for a received message only when the login
+// reply's feature word has the forward bit (0x200000); the bits beside it do
+// not give it.
+TEST_F(MessagePeerTest, ForwardIsOfferedOnlyWithTheForwardFeatureBit) {
+    struct Case {
+        const char* what;
+        uint32_t privileges;
+        bool forward;
+    } cases[] = {
+        {"every feature", 0xFFFFFFFFu, true},
+        {"the forward bit alone", 0x200000u, true},
+        {"every feature but forward", 0xFFFFFFFFu & ~0x200000u, false},
+        {"the bits beside it", 0x100000u | 0x400000u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Open(5910, 0, ObjDataLine(33, 24, {}) + "logoff\n", c.privileges);
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+        const std::set<int32_t> on = Recorded([&] { message->UpdateMenus(); });
+        EXPECT_EQ(on.count(154) != 0, c.forward);
+    }
+}
+
 // The directory list offers for a selected name what it carries out, from
 // the one table its dispatch reads: Résumé on the menu bar, Create Mail To in
 // the pop-up menu, Select in a picking list; no logoff of users there.
