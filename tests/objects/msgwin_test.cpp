@@ -3418,6 +3418,44 @@ TEST_F(ReceivedBodyTest, AReceivedBodysLinksAreStyledAndItsInternetHeaderShowsIn
     EXPECT_FALSE(message->IsInternetHeaderShown());
 }
 
+// The Internet header pane carries over: once the user showed it, the next
+// message that has a header opens with it shown, until the user hides it.
+TEST_F(ReceivedBodyTest, TheNextMessageWithAHeaderShowsItWhileTheUserKeepsItShown) {
+    const std::string header = "Received: from mx.example\r\n";
+    const std::string value = std::string("\x64\0", 2) + header;
+    const std::string text = kText;
+    auto giveHeader = [&] {
+        message->HandleFieldData(8014, 0, reinterpret_cast<const uint8_t*>(value.data()),
+                                 static_cast<int32_t>(value.size()), 0);
+    };
+    // The header arrives before the message's data end: request 18 lets the
+    // peer go on with the text and the end.
+    auto openWithHeader = [&] {
+        Open(5910, 0, "take 18\n" + ObjDataLine(33, 6, {text.begin(), text.end()}) + ObjDataLine(33, 24, {}) +
+                          "logoff\n");
+        giveHeader();
+        tReqData go{};
+        ASSERT_EQ(conn->SendZOV(18, &go, false), 0);
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    };
+    // The user shows the header of a first message.
+    OpenWithText(0);
+    giveHeader();
+    EXPECT_EQ(message->DoCommand(368), 1);
+    ASSERT_TRUE(message->IsInternetHeaderShown());
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(openWithHeader());
+    EXPECT_TRUE(message->IsInternetHeaderShown()) << "the next message";
+    // Hidden there, it stays hidden for the one after.
+    EXPECT_EQ(message->DoCommand(368), 1);
+    EXPECT_FALSE(message->IsInternetHeaderShown());
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(openWithHeader());
+    EXPECT_FALSE(message->IsInternetHeaderShown()) << "the message after it was hidden";
+}
+
 // A message being written keeps its text as typed: no link is styled for it.
 TEST_F(ReceivedBodyTest, ADraftsTextIsLeftAsTyped) {
     OpenWithText(0x20);
