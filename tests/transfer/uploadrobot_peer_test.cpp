@@ -262,6 +262,30 @@ TEST_F(UploadRobot, ItsUploadRecordAndResumeFollowTheServersVersion) {
     }
 }
 
+// An upload the server refuses, or stops taking part way, is a failed item,
+// not a done one: the totals count it failed, the log names it, and the
+// files after it go on.
+TEST_F(UploadRobot, AnUploadTheServerRefusesOrStopsIsAFailedItem) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
+                                  "file name=no.bin size=10 refuse-upload=1016\n"
+                                  "file name=cut.bin size=100000 fail-at=40000\n"));
+    base = qvtest::Home() + "/upload-refused";
+    fs::remove_all(base);
+    Put("no.bin", Pattern(3000, 3));
+    Put("cut.bin", Pattern(100000, 13));
+    Put("yes.bin", Pattern(2000, 5));
+    ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/no.bin", base + "/yes.bin", base + "/cut.bin"}, {}));
+    ASSERT_TRUE(Drive([&] { return Occurrences(Peer(), " done bytes=2000 ") == 1; })) << Peer();
+    const std::string t = Peer();
+    EXPECT_EQ(Occurrences(t, " refused error=1016"), 1u) << t;
+    EXPECT_EQ(Occurrences(t, " failed at "), 1u) << t;
+    EXPECT_EQ(robot->GetTotals().filesFailed, 2u) << robot->GetLog();
+    EXPECT_EQ(robot->GetTotals().filesDone, 1u) << robot->GetLog();
+    EXPECT_NE(robot->GetLog().find(" - no.bin"), std::string::npos) << robot->GetLog();
+    EXPECT_NE(robot->GetLog().find(" - cut.bin"), std::string::npos) << robot->GetLog();
+    EXPECT_EQ(robot->GetLog().find(" - yes.bin"), std::string::npos) << robot->GetLog();
+}
+
 // A file that fails to read while it goes up (here the process's own memory
 // file, whose first bytes cannot be read) ends its upload: the server's upload
 // is stopped rather than left waiting, and the log says why.
