@@ -14,9 +14,12 @@
 
 #include "client/openurl.h"
 #include "client/qvapp.h"
+#include "client/registries.h"
 #include "client/settingsfile.h"
 #include "framework/windows/app.h"
+#include "framework/exchange/urlprotocol.h"
 #include "platform/shellopen.h"
+#include "tests/client/conn_test_support.h"
 #include "tests/support/test_home.h"
 #include "tqfile/cfile.h"
 
@@ -133,6 +136,52 @@ TEST_F(AppURLTest, AURLItemsServerURLTakesTheApplicationsRoadAndOthersGoToTheDes
     std::vector<std::string> opened;
     for (std::string l; std::getline(in, l);) opened.push_back(l);
     EXPECT_EQ(opened, handed);
+}
+
+// The mail library is answered "made" only for a mail whose message was
+// made, and "refused" for one the client could not make, once each.
+std::vector<std::string>* gShimLog = nullptr;
+CQVServObject* gShimMade = nullptr;
+CQVServObject* MakeNoMail(CQVConnObject*, const char* mailto, const tMailToOrigin&) {
+    gShimLog->push_back(std::string("refused ") + mailto);
+    return nullptr;
+}
+CQVServObject* MakeMail(CQVConnObject*, const char* mailto, const tMailToOrigin&) {
+    gShimLog->push_back(std::string("made ") + mailto);
+    return gShimMade;
+}
+
+TEST_F(AppURLTest, TheMailLibraryIsToldMadeOnlyForAMailWhoseMessageWasMade) {
+    clienttest::TestConn conn;
+    conn.SetSessionState(kStateLoggedIn);
+    std::vector<std::string> log, objectLog;
+    clienttest::LogObject made(&conn, 7, &objectLog);
+    gShimLog = &log;
+    gShimMade = &made;
+    auto& registry = ClientRegistries().mailTo;
+    const tMailToMaker saved = registry.Find(0);
+    registry.Remove(0);
+    struct Case {
+        const char* mailto;
+        tMailToMaker maker;
+        long answer;
+    } cases[] = {
+        {"mailto:ann?subject=refused", MakeNoMail, -1},
+        {"mailto:ann?subject=made", MakeMail, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mailto);
+        registry.Remove(0);
+        ASSERT_TRUE(registry.Register(0, c.maker));
+        EXPECT_EQ(app->MailShimRequest(c.mailto, false), kURLKeptWaiting);
+        app->DoCommand(kCmdNewMailTo);
+        ASSERT_EQ(log.size(), static_cast<size_t>(&c - cases + 1));
+        EXPECT_EQ(app->MailShimRequest(c.mailto, false), c.answer);
+    }
+    registry.Remove(0);
+    if (saved) registry.Register(0, saved);
+    gShimLog = nullptr;
+    gShimMade = nullptr;
 }
 
 }  // namespace
