@@ -122,7 +122,7 @@ protected:
     clienttest::TestConn conn;
     CQVObject* object = nullptr;
     // The window rectangle (72 dots per inch) the next open reply carries.
-    RECT openRect{40, 40, 400, 640};
+    RECT openRect{40, 40, 640, 400};
 
 private:
     std::optional<ProgramResourceChain> programResources_;
