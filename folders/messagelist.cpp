@@ -31,6 +31,7 @@
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/splitbar.h"
+#include "framework/windows/win.h"
 #include "platform/winuser.h"
 
 namespace folders {
@@ -72,6 +73,39 @@ private:
 };
 
 int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The least a pane of a split window keeps, in pixels: enough to show a row
+// and to grab the bar again.
+constexpr int kMinSplitPane = 32;
+
+// The split position (the offset of the lower part from the top or left of
+// `extent` pixels), or -1 (split in the middle) when it would leave either
+// pane less than kMinSplitPane: the position may come from the server.
+int FitSplitPosition(int position, int extent) {
+    if (position < kMinSplitPane || position > extent - kSplitBarWidth - kMinSplitPane) return -1;
+    return position;
+}
+
+// Room a folder window takes around the rectangle it is made from: its frame,
+// title and menu bars, and its toolbar and status bar, which the window grows
+// by when they open (a bar docked at a side takes less).
+int WindowRoomAcross() { return 2 * GetSystemMetrics(SM_CXFRAME) + 48; }
+int WindowRoomDown() {
+    return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYFRAME) + 96;
+}
+
+// The rectangle a new window is made from (screen pixels), moved and shrunk
+// so that the window, bars and frame included, lies on the screen (or in the
+// frame around it): the rectangle came from the server and may lie anywhere
+// in the 16-bit range. A rectangle that fits is left as it is.
+void FitWindowRectOnScreen(RECT* r) {
+    RECT owner{};
+    GetOwnerBounds(&owner, gApp && !gApp->IsSDI() ? 0 : 1, 0);
+    RECT room = owner;
+    room.right = std::max(room.left + 1, room.right - WindowRoomAcross());
+    room.bottom = std::max(room.top + 1, room.bottom - WindowRoomDown());
+    ForcePlaceInsideBounds(r, &room, 1, nullptr);
+}
 
 }  // namespace
 
@@ -187,6 +221,7 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     RECT rect = fWinfo.rect72;
     if (rect.right - rect.left < 40 || rect.bottom - rect.top < 40) rect = RECT{40, 40, 400, 640};
     TQMapRectFrom72(&rect);
+    FitWindowRectOnScreen(&rect);
     CQVConnObject* conn = fObject->GetCQVConnObj();
     const tMLItem& own = fObject->GetOwnItem();
     int32_t serverNumber = 0;
@@ -321,9 +356,12 @@ void CMessageList::RebuildPanes(int type, int position, bool send, int upperKind
     const int32_t stored = GetOriginalFkSplit();
     if (stored != -1 && GetLoShort(stored) == type) position = GetHiShort(stored);
     fSplitType = type;
-    if (send) SendLongToServer(kFieldSplit, MakeLongFrom2Shorts(static_cast<int16_t>(position), static_cast<int16_t>(type)));
     RECT rect;
     UsableRect(&rect);
+    // The position may come from the server: both panes stay in sight.
+    if (type != kNoSplit)
+        position = FitSplitPosition(position, type == kSplitVertical ? rect.right - rect.left : Height(rect));
+    if (send) SendLongToServer(kFieldSplit, MakeLongFrom2Shorts(static_cast<int16_t>(position), static_cast<int16_t>(type)));
     const int objType = fObject->GetOwnItem().fEntry.objType;
     const int sub = fObject->GetOwnItem().fEntry.subType;
     bool changed = false;

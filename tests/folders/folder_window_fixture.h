@@ -65,10 +65,10 @@ protected:
         PutBE16(open + 4, static_cast<uint16_t>(kFolderID));
         PutBE16(open + 8, containers);
         PutBE16(open + 10, others);
-        PutBE16(open + 12, 40);
-        PutBE16(open + 14, 40);
-        PutBE16(open + 16, 400);
-        PutBE16(open + 18, 640);
+        PutBE16(open + 12, static_cast<uint16_t>(openRect.top));
+        PutBE16(open + 14, static_cast<uint16_t>(openRect.left));
+        PutBE16(open + 16, static_cast<uint16_t>(openRect.bottom));
+        PutBE16(open + 18, static_cast<uint16_t>(openRect.right));
         open[20] = static_cast<uint8_t>(sortWord);
         open[21] = static_cast<uint8_t>(sortWord >> 8);
         PutBE32(open + 30, flags);
@@ -121,6 +121,8 @@ protected:
 
     clienttest::TestConn conn;
     CQVObject* object = nullptr;
+    // The window rectangle (72 dots per inch) the next open reply carries.
+    RECT openRect{40, 40, 640, 400};
 
 private:
     std::optional<ProgramResourceChain> programResources_;

@@ -210,6 +210,9 @@ TEST_F(FolderCommandTest, TheMenusFollowTheSelectionThePrivilegesAndTheServerVer
         {"a folder and a conference", {4, 5}, false, {170, 176, 172, 161, 391, 144}, {153, 205, 339}},
         {"a locked message cannot be deleted", {6}, false, {153}, {144, 396}},
         {"a pop-up menu has no reply to all", {0}, true, {153, 3}, {156, 396, 2, 393}},
+        // The pop-up menu over selected rows offers what the rows allow and
+        // stops there: nothing is made new from it and the views are not in it.
+        {"a pop-up menu over rows has no creation or view commands", {0}, true, {153}, {168, 128, 714, 140, 181, 183, 169}},
         {"nothing selected: the conference's own commands", {}, false, {143, 170, 176, 172, 171, 160, 357, 393, 181, 183}, {3, 153, 144, 383}},
     };
     for (const Case& c : cases) {
@@ -266,7 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {383, 384, 385, 376, 358, 187}, {}},
         PrivilegeCase{"no calendar creation at 5555", 5555, 0x10000000, 1, 21, 0x2000, {}, {171, 376}, {383}},
         PrivilegeCase{"an older address book creates nothing", 5329, 0, 2, 7, 0x2000, {}, {364, 365}, {168, 140, 171}},
-        PrivilegeCase{"the desktop has no properties of its own", 5600, 0, 0, 0, 0, {}, {181}, {143}}));
+        PrivilegeCase{"the desktop has no properties of its own", 5600, 0, 0, 0, 0, {}, {181}, {143}},
+        // In a folder (not a conference) only a selected conference has its
+        // page and its permissions; a selected folder has neither.
+        PrivilegeCase{"a selected folder in a folder", 5600, 0, 2, 0, 0, {4}, {170}, {176, 172}},
+        PrivilegeCase{"a selected conference in a folder", 5600, 0, 2, 0, 0, {5}, {176, 172}, {}},
+        PrivilegeCase{"a selected message in a folder", 5600, 0, 2, 0, 0, {1}, {153}, {176, 172}}));
 
 TEST_F(FolderCommandTest, ItemCommandsSendTheRecordsThePeerExpects) {
     // Each command and what the peer must receive for it, in order.

@@ -766,5 +766,143 @@ TEST_F(FolderWindowTest, FoldersOpenedByHoveringCloseFromTheWindowTheyCameFromAn
     others.clear();
 }
 
+
+// Command 289 gives a list without a selection its current row selected;
+// with no current row (the current row negative) the top-left item is
+// chosen, in the list and in the icon modes alike.
+TEST_F(FolderWindowTest, WithNoCurrentRowTheSelectCommandSelectsTheTopLeftItem) {
+    struct Case {
+        const char* what;
+        uint16_t sortWord;  // the lower bits' order: 2 list by date, 1 icons, 7 small icons
+        tDisplayMode mode;
+    } cases[] = {
+        {"list", 0x0200, kDisplayTable},
+        {"icons", 0x0100, kDisplayLargeIcons},
+        {"small icons", 0x0700, kDisplaySmallIcons},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Open(1, 0, 0, 4, c.sortWord);
+        object->GotAllFieldData();
+        for (int i = 0; i < 4; ++i) Row(i, 4, static_cast<uint32_t>(10 * (i + 1)), "row " + std::to_string(i));
+        End();
+        CMessageListTable* t = Upper();
+        ASSERT_NE(t, nullptr) << c.what;
+        ASSERT_EQ(t->GetDisplayMode(), c.mode) << c.what;
+        ASSERT_EQ(t->GetRows(), 4) << c.what;
+        t->DeSelectAll();
+        t->CDisplayList::SetCurrentItem(-1, 0, 1, 0);
+        ASSERT_EQ(t->GetCurrentRow(), -1) << c.what;
+        ASSERT_EQ(t->CountRowMapSelections(), 0) << c.what;
+        t->DoCommand(kCmdSelectCurrent);
+        const long topLeft = t->FindTopLeftItem();
+        ASSERT_GE(topLeft, 0) << c.what;
+        EXPECT_EQ(t->GetCurrentRow(), topLeft) << c.what;
+        EXPECT_EQ(t->CountRowMapSelections(), 1) << c.what;
+        EXPECT_TRUE(t->GetSetSelection(topLeft, 0, 0)) << c.what;
+        // A current row is kept: the command selects it.
+        t->DeSelectAll();
+        t->CDisplayList::SetCurrentItem(2, 0, 1, 0);
+        t->DoCommand(kCmdSelectCurrent);
+        EXPECT_EQ(t->GetCurrentRow(), 2) << c.what;
+        EXPECT_TRUE(t->GetSetSelection(2, 0, 0)) << c.what;
+        EXPECT_EQ(t->CountRowMapSelections(), 1) << c.what;
+    }
+}
+
+// Where a view lies on the screen.
+RECT HostileScreenRect(CWin* view) {
+    RECT r{};
+    GetWindowRect(view->GetWindHnd(), &r);
+    return r;
+}
+
+bool HostileRectInside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool HostileRectShows(const RECT& r) { return r.right - r.left > 0 && r.bottom - r.top > 0; }
+
+std::string HostileRectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// Window information is the server's to send: a rectangle at the ends of the
+// 16-bit range or a split position far past the window must still give a
+// window on the screen whose panes and summary strip can be seen, split or
+// not, and No Split must give back one whole pane.
+TEST_F(FolderWindowTest, HostileWindowInformationStillGivesAWindowOnTheScreenWithVisiblePanes) {
+    struct Rect {
+        const char* what;
+        int16_t top, left, bottom, right;  // as the reply carries them, at 72 dots per inch
+    } rects[] = {
+        {"the whole 16-bit range", -32768, -32768, 32767, 32767},
+        {"turned inside out", 32767, 32767, -32768, -32768},
+        {"far past the bottom right", 32000, 32000, 32767, 32767},
+        {"far before the top left", -32768, -32768, -32000, -32000},
+        {"wider than any screen", 10, 10, 300, 32767},
+        {"an ordinary window", 40, 40, 400, 640},
+    };
+    struct Split {
+        const char* what;
+        bool stored;
+        int32_t value;
+    } splits[] = {
+        {"vertical split at 32767", true, 0x7FFF0002},
+        {"horizontal split at 32767", true, 0x7FFF0001},
+        {"horizontal split at -32768", true, static_cast<int32_t>(0x80000001u)},
+        {"vertical split at 1", true, 0x00010002},
+        {"a split type out of range", true, 0x00107FFF},
+        {"nothing stored, split byte 100", false, 0},
+    };
+    RECT screen{};
+    GetScreenWorkArea(&screen);
+    ASSERT_TRUE(HostileRectShows(screen));
+    for (const Rect& r : rects) {
+        for (const Split& s : splits) {
+            const std::string what = std::string(r.what) + ", " + s.what;
+            TearDown();
+            SetUp();
+            openRect = RECT{r.left, r.top, r.right, r.bottom};
+            Open(1, 0, 2, 3, s.stored ? 0x0000 : 0x0065);
+            if (s.stored) Field(1101, 14, &s.value, 4);
+            object->GotAllFieldData();
+            CQVEnclosingWind* wind = gMade->GetDirectedWind();
+            ASSERT_NE(wind, nullptr) << what;
+            const RECT w = HostileScreenRect(wind);
+            EXPECT_TRUE(HostileRectInside(w, screen)) << what << ": window " << HostileRectText(w);
+            EXPECT_TRUE(HostileRectShows(w)) << what;
+            RECT usable{};
+            wind->GetUseableRect(&usable);
+            auto panesShow = [&](const std::string& when) {
+                std::vector<CPane*> panes;
+                if (gMade->GetUpperList()) panes.push_back(gMade->GetUpperList()->GetPane());
+                if (gMade->GetLowerList()) panes.push_back(gMade->GetLowerList()->GetPane());
+                EXPECT_EQ(panes.size(), gMade->GetSplitType() == kNoSplit ? 1u : 2u) << when;
+                for (CPane* p : panes) {
+                    RECT e{};
+                    p->GetExteriorRect(&e);
+                    EXPECT_GE(e.right - e.left, 16) << when << ": pane " << HostileRectText(e);
+                    EXPECT_GE(e.bottom - e.top, 16) << when << ": pane " << HostileRectText(e);
+                    EXPECT_TRUE(HostileRectInside(e, usable)) << when << ": pane " << HostileRectText(e) << " in "
+                                                              << HostileRectText(usable);
+                }
+                ASSERT_NE(gMade->GetSummary(), nullptr) << when;
+                RECT strip{};
+                gMade->GetSummary()->GetExteriorRect(&strip);
+                EXPECT_TRUE(HostileRectShows(strip)) << when << ": strip " << HostileRectText(strip);
+                EXPECT_TRUE(HostileRectInside(strip, usable)) << when << ": strip " << HostileRectText(strip);
+            };
+            panesShow(what);
+            gMade->DoCommand(177);
+            EXPECT_EQ(gMade->GetSplitType(), kNoSplit) << what;
+            panesShow(what + ", then No Split");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace folders

@@ -289,6 +289,20 @@ TEST_F(FormDialogTest, GetSetCallbacksMoveDataInAndOut) {
     EXPECT_EQ(Warning(4999), -1);  // no such template, no dialog
 }
 
+// Whichever radio button of the group the user chose, the first, one in the
+// middle or the last, is read back as its place in the group.
+TEST_F(FormDialogTest, EachRadioButtonOfAGroupIsReadBackAsItsPlace) {
+    for (int chosen : {31, 32, 33}) {
+        FormData f;
+        f.radio = chosen == 31 ? 2 : 0;  // another one was on at the start
+        TQScriptDialogAnswers({{chosen}, {1}});
+        EXPECT_EQ(SuperDoGenericDialog(500, FormGetSet, FormHit, &f, 31, 33, 2), 1) << chosen;
+        EXPECT_EQ(f.radio, chosen - 31) << chosen;
+        const TQRecordedDialog d = TQRecordedDialogs().back();
+        for (int id = 31; id <= 33; ++id) EXPECT_EQ(d.Control(id)->checked, id == chosen) << chosen << " " << id;
+    }
+}
+
 TEST_F(FormDialogTest, LoginAndWarningWorkWithAnyTemplateOfTheProgram) {
     Str255 user, password;
     CtoPstrcpy(user, "anna");

@@ -416,6 +416,38 @@ TEST_F(MenuBarTest, AddAndRemoveAMenuResource) {
     QvUnregisterResourceModule(module);
 }
 
+// A menu resource's items keep their style: checked, grayed, and the column
+// breaks (a new column, one with a bar before it); a new label leaves both
+// the state and the breaks as they were.
+TEST_F(MenuBarTest, AMenuResourcesItemsKeepTheirCheckGrayAndColumnBreaks) {
+    HINSTANCE module = QvRegisterResourceModule(&kQvTestResources);
+    gAppResFile.IByInstance(module);
+    EXPECT_EQ(bar_.AddMenu(3), 0);
+    HMENU added = GetSubMenu(menu_, bar_.GetAddedMenuPosition());
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(GetMenuItemCount(added), 3);
+    struct Case {
+        int pos;
+        UINT on, off;
+    } cases[] = {
+        {0, MF_CHECKED, MF_GRAYED | MF_MENUBREAK | MF_MENUBARBREAK},
+        {1, MF_MENUBREAK, MF_CHECKED | MF_GRAYED | MF_MENUBARBREAK},
+        {2, MF_MENUBARBREAK | MF_GRAYED, MF_CHECKED | MF_MENUBREAK},
+    };
+    for (int relabel = 0; relabel < 2; ++relabel) {
+        for (const Case& c : cases) {
+            const UINT state = State(added, c.pos);
+            EXPECT_EQ(state & c.on, c.on) << c.pos << (relabel ? " relabelled" : "");
+            EXPECT_EQ(state & c.off, 0u) << c.pos << (relabel ? " relabelled" : "");
+        }
+        for (int32_t command : {301, 302, 303}) bar_.SetMenuLabel(command, MenuPStr("Other"));
+    }
+    EXPECT_EQ(Text(added, 1), "Other");
+    EXPECT_EQ(bar_.RemoveMenu(), 0);
+    gAppResFile.IByInstance(QvProgramInstance());
+    QvUnregisterResourceModule(module);
+}
+
 TEST_F(MenuBarTest, ConnectAndDisconnectCountWindows) {
     QvResetWindowing();
     WNDCLASSA wc{};

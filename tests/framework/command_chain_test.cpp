@@ -57,6 +57,49 @@ TEST_F(CommandChain, ACommandTravelsTheBossesUntilOneAnswers) {
     gGrunt = gApp;
 }
 
+// A handler up the chain may take a command before any handler carries it
+// out: the preflight is asked from the focus handler up through its bosses,
+// and a command taken there reaches no DoCommand.
+class PreflightHandler : public Handler {
+public:
+    PreflightHandler(std::string name, std::set<long> takes) : Handler(name), name_(std::move(name)), takes_(std::move(takes)) {}
+    int DoCommandPreflight(long cmd) override {
+        qvharness::Record(name_ + " preflight " + std::to_string(cmd));
+        if (takes_.count(cmd)) return 1;
+        return Handler::DoCommandPreflight(cmd);
+    }
+
+private:
+    std::string name_;
+    std::set<long> takes_;
+};
+
+TEST_F(CommandChain, ThePreflightIsAskedUpTheBossesAndACommandTakenThereRunsNoFurther) {
+    PreflightHandler top("top", {910});
+    PreflightHandler middle("middle", {});
+    Handler inner("inner", {911});
+    top.ICommandHandler(gApp);
+    middle.ICommandHandler(&top);
+    inner.ICommandHandler(&middle);
+    gGrunt = &inner;
+    // The lines that hold `part`, in their order.
+    auto with = [](const std::string& part) {
+        std::vector<std::string> out;
+        for (const std::string& l : Lines())
+            if (l.find(part) != std::string::npos) out.push_back(l);
+        return out;
+    };
+    EXPECT_EQ(DoTheCommand(910), 1);
+    EXPECT_TRUE(with("DoCommand 910").empty()) << "taken by the preflight";
+    EXPECT_EQ(with(" preflight 910"), (std::vector<std::string>{"middle preflight 910", "top preflight 910"}));
+    // Not taken by any preflight: the command runs from the focus handler.
+    Lines().clear();
+    EXPECT_EQ(DoTheCommand(911), 1);
+    EXPECT_EQ(with(" preflight 911"), (std::vector<std::string>{"middle preflight 911", "top preflight 911"}));
+    EXPECT_EQ(with("inner DoCommand 911").size(), 1u);
+    gGrunt = gApp;
+}
+
 TEST_F(CommandChain, FlagBitsInvertControlAndShiftAndOnlyTheLow24BitsNameTheCommand) {
     Handler h("h", {5});
     gGrunt = &h;

@@ -212,6 +212,33 @@ TEST_F(FramingTest, SyncFollowsTheHeaderFormOfTheLine) {
     rig.link.RlsBuf(pkt);
 }
 
+// A packet carries at most a whole record, 1044 bytes: a header naming
+// exactly that is read with its payload; one naming a byte more is no packet
+// and the hunt goes on to the next.
+TEST_F(FramingTest, APacketOfTheLargestRecordIsReadAndALargerLengthIsNoPacket) {
+    Rig<CDLSerial> rig;
+    std::vector<uint8_t> largest(kZOVMaxRecord);
+    for (size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<uint8_t>(i * 3 + 1);
+    rig.stream.Feed(Packet(1, 68, largest));
+    int rc = 0;
+    uint8_t* pkt = rig.Next(&rc, 200);
+    ASSERT_NE(pkt, nullptr) << rc;
+    EXPECT_EQ(pkt[2], 1);
+    EXPECT_EQ((pkt[6] << 8) | pkt[7], kZOVMaxRecord);
+    EXPECT_EQ(0, std::memcmp(pkt + 8, largest.data(), largest.size()));
+    rig.link.RlsBuf(pkt);
+    // The header of a packet one byte longer is passed over; the packet after
+    // it is found.
+    std::vector<uint8_t> tooLong = Packet(2, 68, std::vector<uint8_t>(kZOVMaxRecord + 1, 9));
+    tooLong.resize(8);
+    rig.stream.Feed(tooLong);
+    rig.stream.Feed(Packet(3, 61, {5}));
+    pkt = rig.Next(&rc, 200);
+    ASSERT_NE(pkt, nullptr) << rc;
+    EXPECT_EQ(pkt[2], 3);
+    rig.link.RlsBuf(pkt);
+}
+
 TEST_F(FramingTest, PayloadThatNeverArrivesResynchronisesAfterTheTimeout) {
     Rig<CDLSerial> rig;
     std::vector<uint8_t> full = Packet(1, 60, std::vector<uint8_t>(40, 7));

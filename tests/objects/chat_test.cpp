@@ -26,6 +26,7 @@
 #include "objects/extchat.h"
 #include "objects/extension.h"
 #include "objects/extensionblock.h"
+#include "link/records.h"
 #include "link/zov.h"
 #include "platform/display_driver.h"
 #include "platform/resources.h"
@@ -197,6 +198,19 @@ TEST_F(ChatPeerTest, TheTranscriptDropsItsOldestFiveThousandCharactersAboveThirt
     EXPECT_LE(before, kTranscriptCap);
 }
 
+// A line holds at most 299 bytes after the name; the longest text a server
+// can send (255 bytes after its length byte) with the line's ": " before it
+// stays whole, whatever its bytes.
+TEST_F(ChatPeerTest, TheServersLongestLineIsShownWhole) {
+    Open("logoff\n");
+    Feed(Participant(kChatID, "bob"));
+    for (const std::string& text : {std::string(255, 'x'), std::string(255, '\xE9'), std::string(254, 'y') + "z"}) {
+        const size_t before = chat->TranscriptText().size();
+        Feed(Event(kChatID, 0, chatrecords::kEventLine, text));
+        EXPECT_EQ(chat->TranscriptText().substr(before), "bob: " + text + "\r");
+    }
+}
+
 TEST_F(ChatPeerTest, ALineGoesAsRequest58AndAnEmptyLineSendsNothing) {
     Open("take 58 count=2\nlogoff\n");
     Type("hi there");
@@ -292,6 +306,11 @@ TEST_F(ChatPeerTest, AnExtensionsDataThatFitsOnePacketAndCannotGoIsRefused) {
         ASSERT_GT(packet, 20);
         const std::string few(20, 'a');
         const std::string many(static_cast<size_t>(packet) * 2 + 5, 'b');
+        // A piece is a packet, but never more than a record holds after its
+        // header.
+        const auto piece = static_cast<size_t>(std::min(packet, kZOVMaxRecord - extchatrecords::kBytes));
+        const std::string onePacket(piece, 'c');
+        const std::string onePacketAndAByte(piece + 1, 'd');
         EXPECT_EQ(owned->DoSendData(58, few.data(), 20, 0, 0), 0);
         ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
         // The connection is no longer logged in while its link stays up:
@@ -301,7 +320,10 @@ TEST_F(ChatPeerTest, AnExtensionsDataThatFitsOnePacketAndCannotGoIsRefused) {
             const char* what;
             const std::string* data;
             int32_t result;
-        } const cases[] = {{"one packet", &few, kCXErrBadData}, {"several packets", &many, 0}};
+        } const cases[] = {{"less than a packet", &few, kCXErrBadData},
+                           {"exactly one packet", &onePacket, kCXErrBadData},
+                           {"one packet and a byte", &onePacketAndAByte, 0},
+                           {"several packets", &many, 0}};
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             EXPECT_EQ(owned->DoSendData(58, c.data->data(), static_cast<int32_t>(c.data->size()), 0, 0), c.result);

@@ -16,6 +16,7 @@
 
 #include "client/clientconn.h"
 #include "client/formmap.h"
+#include "client/openrequest.h"
 #include "client/registries.h"
 #include "client/settingsfile.h"
 #include "foundation/handles.h"
@@ -23,6 +24,7 @@
 #include "foundation/reslookup.h"
 #include "framework/forms/choice.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/prefs.h"
@@ -336,8 +338,17 @@ TEST_F(EnvelopeCommandsTest, ABoxThatOpensOnADoubleClickAsksForTheFormItsTextNam
     form_->SetFormOptions(0x100);
     form_->DblClick(TQPoint{100, 140}, box);
     form_->SetFormOptions(0);
-    // The form's buttons 227 to 231 open lines 0 to 4 without a name.
-    for (long command = 227; command <= 231; ++command) EXPECT_EQ(form_->DoCommand(command), 1) << command;
+    // The form's buttons 227 to 231 open lines 0 to 4 without a name; it is
+    // a form that opens, so Shift held asks to close the window it came from
+    // (an open of a file never does).
+    for (long command = 227; command <= 231; ++command) {
+        gCloseParentObjectOnOpen = 0;
+        gEvent.shift = command == 231;
+        EXPECT_EQ(form_->DoCommand(command), 1) << command;
+        EXPECT_EQ(gCloseParentObjectOnOpen, command == 231 ? 1 : 0) << command;
+    }
+    gEvent.shift = false;
+    gCloseParentObjectOnOpen = 0;
     ASSERT_TRUE(Run([&] { return Taken(7).size() == 6; })) << peer.TranscriptText();
     const std::vector<std::string> taken = Taken(7);
     // Object id, line, 0.

@@ -1384,6 +1384,37 @@ TEST_F(BodyPicturesTest, AnAnnouncedSizeCostsNothingUntilTheDataComes) {
     EXPECT_LT(LargestHandleBlock(), 1u << 20);
 }
 
+// A picture announced as 10 bytes whose server goes on sending past them: the
+// chunks past the announced size are dropped, so the body never holds more
+// than was announced (here 300 kB more came), and the picture is not shown.
+TEST_F(BodyPicturesTest, ChunksPastTheAnnouncedSizeAreDropped) {
+    constexpr int kPast = 300, kPastBytes = 1000;
+    std::vector<uint8_t> reply(44), info(152), chunk(20), past(10 + kPastBytes, 'x');
+    PutBe(&reply, 12, 40, 2);
+    PutBe(&info, 0, 40, 2);
+    PutBe(&info, 2, 43, 2);
+    PutBe(&info, 136, 10, 4);
+    PutBe(&chunk, 0, 40, 2);
+    PutBe(&chunk, 2, 12, 2);
+    PutBe(&chunk, 8, 10, 2);
+    PutBe(&past, 0, 40, 2);
+    PutBe(&past, 2, 12, 2);
+    PutBe(&past, 4, 0, 4);
+    PutBe(&past, 8, kPastBytes, 2);
+    std::string script = MessageData(body_) + "take 68\nsend 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) +
+                         "\nsend 136 " + HexOf(chunk) + "\n";
+    const std::string pastLine = "send 136 " + HexOf(past) + "\n";
+    for (int i = 0; i < kPast; ++i) script += pastLine;
+    Open(5910, 0, script + "logoff\n");
+    CBody* body = message->GetBody();
+    ASSERT_TRUE(Drive([&] {
+        CBodyAttach* current = body->GetCurrentDownload();
+        return current && current->AttachmentIndex() == 0 && current->Received() == 10 + kPast * kPastBytes;
+    })) << peer.TranscriptText();
+    EXPECT_LT(LargestHandleBlock(), static_cast<uint32_t>(kPast * kPastBytes / 2));
+    EXPECT_NE(Images()[0]->GetViewState(), kViewReadyToView);
+}
+
 // A received message with two files attached: each has its own line in the
 // envelope, which draws the document's record (name and size, written out
 // as "name, tab, subject, tab, size"). Save Attachment downloads the selected
@@ -3029,6 +3060,31 @@ TEST_F(CommandWalkTest, AMessageBeingWrittenOffersOnlyCommandsItHandlesAndTheMen
     Walk();
 }
 
+// Forward (154) is offered for a received message only when the login
+// reply's feature word has the forward bit (0x200000); the bits beside it do
+// not give it.
+TEST_F(MessagePeerTest, ForwardIsOfferedOnlyWithTheForwardFeatureBit) {
+    struct Case {
+        const char* what;
+        uint32_t privileges;
+        bool forward;
+    } cases[] = {
+        {"every feature", 0xFFFFFFFFu, true},
+        {"the forward bit alone", 0x200000u, true},
+        {"every feature but forward", 0xFFFFFFFFu & ~0x200000u, false},
+        {"the bits beside it", 0x100000u | 0x400000u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Open(5910, 0, ObjDataLine(33, 24, {}) + "logoff\n", c.privileges);
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+        const std::set<int32_t> on = Recorded([&] { message->UpdateMenus(); });
+        EXPECT_EQ(on.count(154) != 0, c.forward);
+    }
+}
+
 // The directory list offers for a selected name what it carries out, from
 // the one table its dispatch reads: Résumé on the menu bar, Create Mail To in
 // the pop-up menu, Select in a picking list; no logoff of users there.
@@ -3360,6 +3416,44 @@ TEST_F(ReceivedBodyTest, AReceivedBodysLinksAreStyledAndItsInternetHeaderShowsIn
     EXPECT_EQ(shown, "Received: from mx.example\rX-Note: http://quenvar.example/why\r");
     EXPECT_EQ(message->DoCommand(368), 1);
     EXPECT_FALSE(message->IsInternetHeaderShown());
+}
+
+// The Internet header pane carries over: once the user showed it, the next
+// message that has a header opens with it shown, until the user hides it.
+TEST_F(ReceivedBodyTest, TheNextMessageWithAHeaderShowsItWhileTheUserKeepsItShown) {
+    const std::string header = "Received: from mx.example\r\n";
+    const std::string value = std::string("\x64\0", 2) + header;
+    const std::string text = kText;
+    auto giveHeader = [&] {
+        message->HandleFieldData(8014, 0, reinterpret_cast<const uint8_t*>(value.data()),
+                                 static_cast<int32_t>(value.size()), 0);
+    };
+    // The header arrives before the message's data end: request 18 lets the
+    // peer go on with the text and the end.
+    auto openWithHeader = [&] {
+        Open(5910, 0, "take 18\n" + ObjDataLine(33, 6, {text.begin(), text.end()}) + ObjDataLine(33, 24, {}) +
+                          "logoff\n");
+        giveHeader();
+        tReqData go{};
+        ASSERT_EQ(conn->SendZOV(18, &go, false), 0);
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    };
+    // The user shows the header of a first message.
+    OpenWithText(0);
+    giveHeader();
+    EXPECT_EQ(message->DoCommand(368), 1);
+    ASSERT_TRUE(message->IsInternetHeaderShown());
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(openWithHeader());
+    EXPECT_TRUE(message->IsInternetHeaderShown()) << "the next message";
+    // Hidden there, it stays hidden for the one after.
+    EXPECT_EQ(message->DoCommand(368), 1);
+    EXPECT_FALSE(message->IsInternetHeaderShown());
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(openWithHeader());
+    EXPECT_FALSE(message->IsInternetHeaderShown()) << "the message after it was hidden";
 }
 
 // A message being written keeps its text as typed: no link is styled for it.

@@ -92,6 +92,8 @@ bool ParseFileDirective(const std::vector<std::string>& words, World* world, std
             f.resumeAt = static_cast<uint32_t>(n);
         } else if (key == "fail-at") {
             f.failAt = static_cast<uint32_t>(n);
+        } else if (key == "refuse-upload" && n > 0 && n <= 0xFFFF) {
+            f.refuseUpload = static_cast<uint16_t>(n);
         } else if (key == "push") {
             f.push = n != 0;
         } else if (key == "text") {
@@ -303,6 +305,13 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
         PutBe16(r + 4, 12);
         PutBe32(r + 6, static_cast<uint32_t>(u.held.size()));
     } else if (const WorldFile* f = FileNamed(name)) {
+        if (f->refuseUpload) {
+            out_->Log("upload obj=%d refused error=%d", id, f->refuseUpload);
+            uploads_.erase(id);
+            PutBe16(r, f->refuseUpload);
+            peer_->Xmit(21 | kReplyBit, r, sizeof r);
+            return;
+        }
         u.failAt = f->failAt;
         if (f->resumeAt) {
             // The server already holds the first part of this file.

@@ -6,7 +6,8 @@
 // bytes it keeps and reports by their SHA-256.
 //
 //   file name=NAME size=N [seed=N] [chunk=N] [cut-at=N] [extra=N] [push=1]
-//        [resume-at=N] [fail-at=N] [auto-open=1] [text=1] [type=CODE] [creator=CODE] [date=N]
+//        [resume-at=N] [fail-at=N] [refuse-upload=ERROR] [auto-open=1] [text=1] [type=CODE]
+//        [creator=CODE] [date=N]
 //        NAME may hold %XX escapes (any byte); chunk is the bytes of one
 //        data packet (at most 1034); a download from the start stops after
 //        cut-at bytes (the rest never comes); extra bytes are sent past the
@@ -16,7 +17,8 @@
 //        already), and answered with error 1107 for its packets once fail-at
 //        bytes have come (only an upload that does not resume: the bytes
 //        received until then are kept, and a later upload of the name with
-//        the resume option is asked to resume after them); auto-open marks
+//        the resume option is asked to resume after them); an upload of a
+//        file of this name is refused with refuse-upload's error; auto-open marks
 //        the row to be opened at once; text makes the contents lines of
 //        letters; date is the file's date (seconds since 1904, 0 sends none).
 //
@@ -25,7 +27,7 @@
 // N bytes", "open file sub=S obj=O", "upload obj=O name=NAME options=N",
 // "upload obj=O resumes at N", "upload obj=O done bytes=N sha256=HEX
 // packets=P largest=L received=R" (R: the data bytes of this upload),
-// "upload obj=O failed at N".
+// "upload obj=O failed at N", "upload obj=O refused error=E".
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,7 @@ struct WorldFile {
     uint32_t extra = 0;
     uint32_t resumeAt = 0;
     uint32_t failAt = 0;
+    uint16_t refuseUpload = 0;  // an upload of this name is answered with this error
     bool push = false;
     bool autoOpen = false;
     bool text = false;      // lines of letters instead of any bytes  // the row asks to be opened at once

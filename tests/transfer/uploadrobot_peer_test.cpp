@@ -228,6 +228,64 @@ TEST_F(UploadRobot, AnUploadStoppedPartWayGoesOnWhereTheServerHoldsIt) {
     EXPECT_EQ(robot->GetStatusText(), "Completed");
 }
 
+// The robot's upload record follows the server's version: from 1627 on it
+// is options, container, index and the file's information, before that the
+// information first; and only a server above 1900 is taken at its word when
+// it answers that it holds part of the file already.
+TEST_F(UploadRobot, ItsUploadRecordAndResumeFollowTheServersVersion) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=up.bin size=300000 resume-at=100000\n"));
+    base = qvtest::Home() + "/upload-versions";
+    fs::remove_all(base);
+    Put("up.bin", Pattern(300000, 17));
+    struct Case {
+        int16_t version;
+        bool newerRecord;  // options, container, index, then the file's information
+        bool resumes;      // the server's offset is honoured
+    } cases[] = {{1626, false, false}, {1627, true, false}, {1900, true, false}, {1901, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const size_t uploads = Occurrences(Peer(), " name=up.bin");
+        const size_t done = Occurrences(Peer(), " done bytes=");
+        ServerVersionIs(c.version);
+        ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/up.bin"}, {}));
+        ASSERT_TRUE(Drive([&] { return Occurrences(Peer(), " done bytes=") == done + 1; })) << Peer();
+        const std::string t = Peer();
+        EXPECT_EQ(Occurrences(t, " name=up.bin options=0 container="), c.newerRecord ? uploads + 1 : uploads) << t;
+        if (c.newerRecord) {
+            // The server held the first 100,000 bytes: resumed, it gets the
+            // rest; otherwise the whole file again after them.
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=([0-9]+) name=up.bin options=0 container=[^\n]*\n(?![\\s\\S]*name=up.bin options)"))) << t;
+            const std::string bytes = c.resumes ? "300000" : "400000";
+            EXPECT_NE(t.find("upload obj=" + m[1].str() + " done bytes=" + bytes + " "), std::string::npos) << t;
+        }
+    }
+}
+
+// An upload the server refuses, or stops taking part way, is a failed item,
+// not a done one: the totals count it failed, the log names it, and the
+// files after it go on.
+TEST_F(UploadRobot, AnUploadTheServerRefusesOrStopsIsAFailedItem) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
+                                  "file name=no.bin size=10 refuse-upload=1016\n"
+                                  "file name=cut.bin size=100000 fail-at=40000\n"));
+    base = qvtest::Home() + "/upload-refused";
+    fs::remove_all(base);
+    Put("no.bin", Pattern(3000, 3));
+    Put("cut.bin", Pattern(100000, 13));
+    Put("yes.bin", Pattern(2000, 5));
+    ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/no.bin", base + "/yes.bin", base + "/cut.bin"}, {}));
+    ASSERT_TRUE(Drive([&] { return Occurrences(Peer(), " done bytes=2000 ") == 1; })) << Peer();
+    const std::string t = Peer();
+    EXPECT_EQ(Occurrences(t, " refused error=1016"), 1u) << t;
+    EXPECT_EQ(Occurrences(t, " failed at "), 1u) << t;
+    EXPECT_EQ(robot->GetTotals().filesFailed, 2u) << robot->GetLog();
+    EXPECT_EQ(robot->GetTotals().filesDone, 1u) << robot->GetLog();
+    EXPECT_NE(robot->GetLog().find(" - no.bin"), std::string::npos) << robot->GetLog();
+    EXPECT_NE(robot->GetLog().find(" - cut.bin"), std::string::npos) << robot->GetLog();
+    EXPECT_EQ(robot->GetLog().find(" - yes.bin"), std::string::npos) << robot->GetLog();
+}
+
 // A file that fails to read while it goes up (here the process's own memory
 // file, whose first bytes cannot be read) ends its upload: the server's upload
 // is stopped rather than left waiting, and the log says why.
