@@ -718,6 +718,9 @@ private:
     void CLRepaginateLineArray(std::vector<tLineRec>& lines, int32_t* first, int32_t* count,
                                std::vector<tObjPlaceRec>& places, int partial);
     void CLIndexLineArray();
+    // Indexes again after new lines replaced old ones from `first` on; the
+    // lines from `settled` on are old ones, at most moved.
+    void CLIndexLinesFrom(int32_t first, int32_t settled);
     void CLInvalAndMerge(tWrapState& wrap);
     void CLReValidateObjects(tWrapState& wrap);
     void InvalTraced(const char* what, const tLongRect& rect);
@@ -785,6 +788,8 @@ private:
     int32_t pageWidth = 0;
     int32_t minLineWidth = 124;
     std::vector<tLineRec> lineArray;
+    // Whether every line's bottom is at or below the one before it.
+    int32_t bottomsInOrder = 0;
     int32_t laidOutLength = 0;
     tLongPoint docOrigin;
     int32_t coordMax = 32000;
