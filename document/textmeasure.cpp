@@ -1,5 +1,6 @@
 #include "document/textmeasure.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ public:
     }
 
     int32_t TextWidth(const char* text, int32_t length) override {
+        // Where a byte is a character the width is the sum of the bytes'
+        // advances, summed in one pass (a fit with no limit takes every byte).
+        int32_t fit = 0, width = 0;
+        if (dc && text && length > 0 &&
+            QvFitTextByBytes(dc, text, length, std::numeric_limits<int32_t>::max(), &fit, &width) && fit == length)
+            return width;
         SIZE s{};
         if (!dc || !text || length <= 0 || !GetTextExtentPoint32A(dc, text, length, &s)) return 0;
         return s.cx;
