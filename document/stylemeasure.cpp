@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "document/bodyobjects.h"
@@ -214,8 +215,8 @@ void CTextStyle::UpdateMetrics(const CTextStyle* scratch) {
 
 void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     if (!mp) return;
-    CTextStyle local;
-    CTextStyle* scratch = mp->scratchStyle ? mp->scratchStyle : &local;
+    std::optional<CTextStyle> local;
+    CTextStyle* scratch = mp->scratchStyle ? mp->scratchStyle : &local.emplace();
     // The style measured: the run's own, or a copy of it with the override
     // laid over (or with a font of its own where it has none). Tab stops are
     // always the scratch style's: a copy takes the stops of a style that has
@@ -268,9 +269,13 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     // Where each text stretch started, and the width taken before it.
     // Most pieces hold one stretch or a few between tabs: those are kept
     // here, any more beside them.
-    std::pair<int32_t, double> firstStretches[8];
+    struct tStretch {
+        int32_t start;
+        double widthBefore;
+    };
+    tStretch firstStretches[8];
     size_t stretchCount = 0;
-    std::vector<std::pair<int32_t, double>> moreStretches;
+    std::vector<tStretch> moreStretches;
     while (piece && pos < examined && !done && taken < mp->width) {
         int32_t len = examined - pos;
         int32_t kind = FindRunBreak(piece + pos, &len);
@@ -294,9 +299,9 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
             if (taken >= mp->width) done = true;
         } else {
             if (stretchCount < std::size(firstStretches))
-                firstStretches[stretchCount++] = {pos, taken};
+                firstStretches[stretchCount++] = tStretch{pos, taken};
             else
-                moreStretches.emplace_back(pos, taken);
+                moreStretches.push_back(tStretch{pos, taken});
             double available = mp->width - taken;
             double before = available;
             int32_t n = TQScaledPixel2Char(piece + pos, len, mp->breaking, &available, textSize, scale, exact);
@@ -331,10 +336,10 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
                 // Width up to the break: from the last text stretch that starts at or before it.
                 double w = 0;
                 int32_t from = 0;
-                auto consider = [&](const std::pair<int32_t, double>& stretch) {
-                    if (stretch.first <= at) {
-                        from = stretch.first;
-                        w = stretch.second;
+                auto consider = [&](const tStretch& stretch) {
+                    if (stretch.start <= at) {
+                        from = stretch.start;
+                        w = stretch.widthBefore;
                     }
                 };
                 for (size_t k = 0; k < stretchCount; ++k) consider(firstStretches[k]);

@@ -760,9 +760,12 @@ private:
     int32_t WordStartBefore(int32_t offset);
     CTextStyle* CopyTextStyle(const CStyle* source);
     void FinishInsertion(int32_t offset, int32_t end, int relayout);
+    // The styles that text runs of one insertion were given in the document,
+    // by the index of the style they had in the content.
+    using tRunStyleMemo = std::vector<std::pair<int32_t, CStyle*>>;
     int InsertParcelRun(CDocExchange* content, int32_t n, int32_t* offset, const tStyleModeSet& modes,
                         const CTextStyle& base, int quoted, int withSource, tParcelContentType contentType,
-                        uint16_t charset, const std::string& sourceURL);
+                        uint16_t charset, const std::string& sourceURL, tRunStyleMemo* memo);
     void ApplyParcelDocProps(CDocParcel* parcel);
     int SpliceRun(int32_t offset, const char* bytes, int32_t length, std::unique_ptr<CStyle>* style,
                   std::unique_ptr<CBodyObject>* object);
