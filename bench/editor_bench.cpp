@@ -76,6 +76,10 @@ void BM_EditorTypingDoesNotGrowWithTheDocument(benchmark::State& state) {
     const bool middle = state.range(0) == 1;
     const int32_t bigAt = middle ? int32_t(big.pane->HowMuchData() / 2) : int32_t(big.pane->HowMuchData());
     const int32_t smallAt = middle ? int32_t(small.pane->HowMuchData() / 2) : int32_t(small.pane->HowMuchData());
+    // Both typed where the window shows: a 1 MiB document scrolled to its end
+    // paints its last lines as the 1 KiB one does.
+    big.ShowOffset(bigAt);
+    small.ShowOffset(smallAt);
     qvbench::SideBySide(state, 0, [&] { big.TypeAndUndo(bigAt); }, [&] { small.TypeAndUndo(smallAt); });
     state.SetLabel(middle ? "middle; ratio = 1 KiB time / 1 MiB time" : "end; ratio = 1 KiB time / 1 MiB time");
 }
@@ -87,6 +91,8 @@ BENCHMARK(BM_EditorTypingDoesNotGrowWithTheDocument)->Arg(0)->Arg(1)->Unit(bench
 void BM_EditorThousandKeystrokes(benchmark::State& state) {
     PaneStage big(MakeText(1 << 20));
     PaneStage small(MakeText(1 << 10));
+    big.ShowOffset(int32_t(big.pane->HowMuchData()));
+    small.ShowOffset(int32_t(small.pane->HowMuchData()));
     auto type = [](PaneStage& stage) {
         CDocEditPane* pane = stage.pane;
         const int32_t end = int32_t(pane->HowMuchData());

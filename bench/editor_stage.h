@@ -59,6 +59,14 @@ struct PaneStage {
     ~PaneStage() {
         if (gpDocTextMeasurer == measurer.get()) gpDocTextMeasurer = nullptr;
     }
+    // Scrolls the line of `offset` into the middle of the window and paints:
+    // typing there is seen, as it is by whoever types.
+    void ShowOffset(int32_t offset) {
+        tSelectInfo info;
+        pane->OffsetToInfo(offset, 0, &info);
+        pane->SetDocPaneOrigin(0, std::max(info.lineRect.top - 200, 0), 1);
+        UpdateWindow(window->GetWindHnd());
+    }
     // One byte typed at `offset` and taken out again, each laid out and repainted.
     void TypeAndUndo(int32_t offset) {
         Edit(offset, 1);

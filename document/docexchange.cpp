@@ -707,7 +707,8 @@ int32_t CDocExchange::AddObject(const tCmpObjRec& record, const void* objData, i
 
 // ---- Runs ----
 
-int CDocExchange::AppendStyleRun(CRunContainer* c) {
+int CDocExchange::AppendStyleRun(CRunContainer* c, tAppendedStyle* appended) {
+    if (appended) *appended = tAppendedStyle{};
     if (!c || c->length < 0) return 0;
     tStyleModeSet mode = styleMode;
     mode.attr |= 0x4;
@@ -719,6 +720,7 @@ int CDocExchange::AppendStyleRun(CRunContainer* c) {
     int32_t styleIndex = -1;
     bool merged = false;
     const bool hasObject = (c->present & kRunHasObject) != 0;
+    tAppendedStyle made;
     if (c->present & kRunHasStyle) {
         tCmpStylRec st = c->style;
         st.numSpecIndex = -1;
@@ -730,6 +732,7 @@ int CDocExchange::AppendStyleRun(CRunContainer* c) {
             if (at < 0) return 0;
             st.numSpecIndex = int16_t(at);
             mode.attr |= 0x2;
+            made.attrBits |= 0x2;
         }
         if (c->present & kRunHasRevision) {
             const int32_t at =
@@ -737,6 +740,7 @@ int CDocExchange::AppendStyleRun(CRunContainer* c) {
             if (at < 0) return 0;
             st.revIndex = int16_t(at);
             mode.attr |= 0x1;
+            made.attrBits |= 0x1;
         }
         if (st.classID == kClassTextStyle) {
             if (c->present & kRunHasFont) {
@@ -745,13 +749,18 @@ int CDocExchange::AppendStyleRun(CRunContainer* c) {
             } else {
                 mode.text = 0xFFFFFF8A;
             }
+            made.setsText = true;
+            made.textMode = mode.text;
         }
         mode.attr |= 0x10;
         mode.para |= 0xFFFF9FFF;
+        made.attrBits |= 0x10;
+        made.paraBits = 0xFFFF9FFF;
         int32_t tabCount = 0;
         const int16_t* tabs = c->GetTabListRef(&tabCount);
         styleIndex = AddStyle(st, c->GetStyleNameRef(), tabs, tabCount);
         if (styleIndex < 0) return 0;
+        made.styleIndex = styleIndex;
     } else {
         // Text without a style continues a text run before it. A run that carries
         // an object keeps a run of its own, so the object is not lost.
@@ -782,6 +791,27 @@ int CDocExchange::AppendStyleRun(CRunContainer* c) {
     if (!merged && AddRun(tCmpRunRec{c->length, styleIndex, objectIndex}) < 0) return 0;
     SetTypes();
     styleMode = mode;
+    if (appended && !hasObject) *appended = made;
+    return 1;
+}
+
+int CDocExchange::AppendStyleRunAs(const char* runText, int32_t length, const tAppendedStyle& appended) {
+    if (length < 0 || appended.styleIndex < 0) return 0;
+    tStyleModeSet mode = styleMode;
+    mode.attr |= 0x4 | appended.attrBits;
+    if (appended.setsText) mode.text = appended.textMode;
+    mode.para |= appended.paraBits;
+    if (runText && length > 0 && AddText(runText, length) < 0) return 0;
+    if (AddRun(tCmpRunRec{length, appended.styleIndex, -1}) < 0) return 0;
+    SetTypes();
+    styleMode = mode;
+    return 1;
+}
+
+int CDocExchange::GetRunIndices(int32_t n, int32_t* styleIndex, int32_t* objectIndex) const {
+    if (n < 0 || size_t(n) >= runs.size()) return 0;
+    if (styleIndex) *styleIndex = runs[size_t(n)].styleIndex;
+    if (objectIndex) *objectIndex = runs[size_t(n)].objectIndex;
     return 1;
 }
 

@@ -69,8 +69,25 @@ public:
     // are text (the run's text, style name, revision author, URL and comment) are
     // translated from the content charset to `charset`. 1 or 0.
     int GetStyleRun(int32_t n, CRunContainer* container, int32_t* start, uint16_t charset);
-    // Appends one run from the container; 1 or 0.
-    int AppendStyleRun(CRunContainer* container);
+    // The indices of run n's style and object in the content's tables (-1:
+    // none): runs with the same style index read back the same style. 1, or 0
+    // when there is no run n.
+    int GetRunIndices(int32_t n, int32_t* styleIndex, int32_t* objectIndex) const;
+    // What appending a run's style came to: the style's index and what it
+    // added to the style mode; runs of the same style after it repeat it.
+    struct tAppendedStyle {
+        int32_t styleIndex = -1;  // -1: nothing to repeat
+        uint32_t attrBits = 0;
+        uint32_t paraBits = 0;
+        bool setsText = false;
+        uint32_t textMode = 0;
+    };
+    // Appends one run from the container; 1 or 0. `appended` (when given)
+    // learns what a run with a style and without an object came to.
+    int AppendStyleRun(CRunContainer* container, tAppendedStyle* appended = nullptr);
+    // Appends a run of `length` bytes (its text when not null) without an
+    // object, with the style an earlier append came to; 1 or 0.
+    int AppendStyleRunAs(const char* text, int32_t length, const tAppendedStyle& appended);
 
     // ---- Records (styles and objects from the overlay when it has one) ----
     int GetRun(int32_t index, tCmpRunRec* out) const;

@@ -11,6 +11,7 @@ void CCopyParcelCallback::Call(int32_t, const char* bytes, int32_t length, int32
     transfer.length = length;
     transfer.style = run->style;
     transfer.object = run->object;
+    transfer.copied = &copied;
     pane->CopyParcelCallBack(this, &transfer, parcel);
 }
 

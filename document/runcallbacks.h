@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "document/docexchange.h"
 
 class CDocOwner;
 class CDocParcel;
@@ -18,8 +22,13 @@ struct tSelectInfo;
 
 // One run (or piece of one) handed to a document parcel: the pane, the text and
 // its length, the run's style and body object (either may be absent).
+// The styles a copy into a parcel has given its runs so far, and what each
+// came to there.
+using tCopiedStyles = std::vector<std::pair<const CStyle*, CDocExchange::tAppendedStyle>>;
+
 struct tRunTransfer {
     CDocOwner* pane = nullptr;
+    tCopiedStyles* copied = nullptr;  // while copying into a parcel
     const char* text = nullptr;
     int32_t length = 0;
     CStyle* style = nullptr;
@@ -74,6 +83,7 @@ public:
 
 private:
     CDocParcel* parcel;
+    tCopiedStyles copied;
 };
 
 // The two measuring walks carry a measuring record and a position record.

@@ -43,8 +43,10 @@ const char* CRunContainer::CBytes::Get(int32_t* length) const {
 void CRunContainer::CBytes::Reset() {
     ref = nullptr;
     refLength = 0;
-    block.clear();
-    block.shrink_to_fit();
+    // The memory of a long block goes with it; a short one lives inside the
+    // string, and most of a run's strings were never set.
+    if (block.capacity() > std::string().capacity()) std::string().swap(block);
+    else block.clear();
     owned = false;
 }
 
@@ -52,8 +54,7 @@ void CRunContainer::Reset() {
     for (CBytes* s : {&text, &objData, &styleName, &fontName, &numFontName, &revAuthor, &revURL,
                       &revComment, &objComment, &attachName, &linkDest, &linkTarget, &linkTitle})
         s->Reset();
-    tabsOwned.clear();
-    tabsOwned.shrink_to_fit();
+    if (tabsOwned.capacity()) std::vector<int16_t>().swap(tabsOwned);
     tabsRef = nullptr;
     tabCount = 0;
     present = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "document/bodyobjects.h"
@@ -213,21 +215,31 @@ void CTextStyle::UpdateMetrics(const CTextStyle* scratch) {
 
 void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     if (!mp) return;
-    CTextStyle local;
-    CTextStyle* scratch = mp->scratchStyle ? mp->scratchStyle : &local;
-    scratch->CopyFromStyle(this);
-    if (mp->overrideStyle && mp->styleManager)
-        mp->styleManager->ModifyStyle(scratch, &mp->styleMode, mp->overrideStyle, 1);
+    std::optional<CTextStyle> local;
+    CTextStyle* scratch = mp->scratchStyle ? mp->scratchStyle : &local.emplace();
+    // The style measured: the run's own, or a copy of it with the override
+    // laid over (or with a font of its own where it has none). Tab stops are
+    // always the scratch style's: a copy takes the stops of a style that has
+    // some and keeps its own otherwise.
+    const CTextStyle* measured = this;
+    if ((mp->overrideStyle && mp->styleManager) || !font) {
+        scratch->CopyFromStyle(this);
+        if (mp->overrideStyle && mp->styleManager)
+            mp->styleManager->ModifyStyle(scratch, &mp->styleMode, mp->overrideStyle, 1);
+        measured = scratch;
+    } else {
+        scratch->CopyTabList(this);
+    }
 
     // Font and metrics.
-    const CFontDef* font = scratch->font;
+    const CFontDef* font = measured->font;
     if (!mp->fontCache || !font || font->Compare(mp->fontCache) != 0) {
         MeasureTextFont(font ? font->fontIndex : int16_t(-1));
         if (mp->fontCache && font) mp->fontCache->CopyFromFont(font);
     }
-    MeasureTextFace(uint16_t(scratch->face & 7));
+    MeasureTextFace(uint16_t(measured->face & 7));
     bool supSub = (face & (kFaceSuperscript | kFaceSubscript)) != 0;
-    UpdateMetrics(scratch);
+    UpdateMetrics(measured);
     int16_t m[6] = {0, 0, 0, 0, 0, 0};
     GetMetrics(m);
     std::copy(m, m + 6, mp->metrics);
@@ -244,7 +256,7 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     }
 
     const char* piece = mp->text ? mp->text + mp->pieceOffset : nullptr;
-    const int16_t textSize = supSub ? MeasureSuperSubSize(scratch->size) : scratch->size;
+    const int16_t textSize = supSub ? MeasureSuperSubSize(measured->size) : measured->size;
     const int exact = mp->viewMode != 0;
     const double overhangScaled = overhang * scale * 0.01;
     const double textLeft = ScaleCoordinate(mp->leftMargin, scale) + 2;
@@ -255,7 +267,15 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     bool done = false;
     int32_t lastKind = -1;
     // Where each text stretch started, and the width taken before it.
-    std::vector<std::pair<int32_t, double>> stretchStarts;
+    // Most pieces hold one stretch or a few between tabs: those are kept
+    // here, any more beside them.
+    struct tStretch {
+        int32_t start;
+        double widthBefore;
+    };
+    tStretch firstStretches[8];
+    size_t stretchCount = 0;
+    std::vector<tStretch> moreStretches;
     while (piece && pos < examined && !done && taken < mp->width) {
         int32_t len = examined - pos;
         int32_t kind = FindRunBreak(piece + pos, &len);
@@ -278,7 +298,10 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
             pos += 1;
             if (taken >= mp->width) done = true;
         } else {
-            stretchStarts.emplace_back(pos, taken);
+            if (stretchCount < std::size(firstStretches))
+                firstStretches[stretchCount++] = tStretch{pos, taken};
+            else
+                moreStretches.push_back(tStretch{pos, taken});
             double available = mp->width - taken;
             double before = available;
             int32_t n = TQScaledPixel2Char(piece + pos, len, mp->breaking, &available, textSize, scale, exact);
@@ -313,11 +336,14 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
                 // Width up to the break: from the last text stretch that starts at or before it.
                 double w = 0;
                 int32_t from = 0;
-                for (auto& [start, widthBefore] : stretchStarts)
-                    if (start <= at) {
-                        from = start;
-                        w = widthBefore;
+                auto consider = [&](const tStretch& stretch) {
+                    if (stretch.start <= at) {
+                        from = stretch.start;
+                        w = stretch.widthBefore;
                     }
+                };
+                for (size_t k = 0; k < stretchCount; ++k) consider(firstStretches[k]);
+                for (const auto& stretch : moreStretches) consider(stretch);
                 if (at > from) w += TQScaledTextWidth(piece + from, at - from, textSize, scale, exact) - overhangScaled;
                 taken = w;
                 pos = at;

@@ -1,5 +1,6 @@
 #include "document/textmeasure.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
             if (oldFont) SelectObject(dc, oldFont);
             DeleteDC(dc);
         }
-        if (font) DeleteObject(font);
+        for (const tMadeFont& made : madeFonts) DeleteObject(made.font);
     }
 
     void SelectFont(int16_t fontId, uint16_t face, int16_t size) override {
@@ -37,20 +38,38 @@ public:
         std::string name = "Arial";
         std::string mapped;
         if (gpDocFontMap && gpDocFontMap->GetFontFace(fontId, &mapped) && !mapped.empty()) name = mapped;
-        int height = -TQMulDiv(size > 0 ? size : 10, GetDeviceCaps(dc, LOGPIXELSY), 72);
-        HFONT made = CreateFontA(height, 0, 0, 0, (face & 1) ? FW_BOLD : FW_NORMAL, (face & 2) ? 1 : 0,
+        // Text of a few styles switches between a few fonts again and again:
+        // the last ones made are kept and selected again, not made anew.
+        HFONT chosen = nullptr;
+        for (const tMadeFont& made : madeFonts)
+            if (made.face == face && made.size == size && made.name == name) chosen = made.font;
+        if (!chosen) {
+            int height = -TQMulDiv(size > 0 ? size : 10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+            chosen = CreateFontA(height, 0, 0, 0, (face & 1) ? FW_BOLD : FW_NORMAL, (face & 2) ? 1 : 0,
                                  (face & 4) ? 1 : 0, 0, 0, 0, 0, 0, 0, name.c_str());
-        if (!made) return;
-        HGDIOBJ previous = SelectObject(dc, made);
+            if (!chosen) return;
+            madeFonts.push_back(tMadeFont{name, face, size, chosen});
+        }
+        HGDIOBJ previous = SelectObject(dc, chosen);
         if (!oldFont) oldFont = previous;
-        if (font) DeleteObject(font);
-        font = made;
+        if (madeFonts.size() > kKeptFonts) {
+            // The oldest made goes; the one just selected is the newest.
+            DeleteObject(madeFonts.front().font);
+            madeFonts.erase(madeFonts.begin());
+        }
+        font = chosen;
         curId = fontId;
         curFace = face;
         curSize = size;
     }
 
     int32_t TextWidth(const char* text, int32_t length) override {
+        // Where a byte is a character the width is the sum of the bytes'
+        // advances, summed in one pass (a fit with no limit takes every byte).
+        int32_t fit = 0, width = 0;
+        if (dc && text && length > 0 &&
+            QvFitTextByBytes(dc, text, length, std::numeric_limits<int32_t>::max(), &fit, &width) && fit == length)
+            return width;
         SIZE s{};
         if (!dc || !text || length <= 0 || !GetTextExtentPoint32A(dc, text, length, &s)) return 0;
         return s.cx;
@@ -121,7 +140,15 @@ public:
     }
 
 private:
+    struct tMadeFont {
+        std::string name;
+        uint16_t face;
+        int16_t size;
+        HFONT font;
+    };
+    static constexpr size_t kKeptFonts = 16;
     HDC dc;
+    std::vector<tMadeFont> madeFonts;
     HFONT font = nullptr;
     HGDIOBJ oldFont = nullptr;
     int16_t curId = -2;

@@ -721,6 +721,9 @@ private:
     void CLRepaginateLineArray(std::vector<tLineRec>& lines, int32_t* first, int32_t* count,
                                std::vector<tObjPlaceRec>& places, int partial);
     void CLIndexLineArray();
+    // Indexes again after new lines replaced old ones from `first` on; the
+    // lines from `settled` on are old ones, at most moved.
+    void CLIndexLinesFrom(int32_t first, int32_t settled);
     void CLInvalAndMerge(tWrapState& wrap);
     void CLReValidateObjects(tWrapState& wrap);
     void InvalTraced(const char* what, const tLongRect& rect);
@@ -760,9 +763,12 @@ private:
     int32_t WordStartBefore(int32_t offset);
     CTextStyle* CopyTextStyle(const CStyle* source);
     void FinishInsertion(int32_t offset, int32_t end, int relayout);
+    // The styles that text runs of one insertion were given in the document,
+    // by the index of the style they had in the content.
+    using tRunStyleMemo = std::vector<std::pair<int32_t, CStyle*>>;
     int InsertParcelRun(CDocExchange* content, int32_t n, int32_t* offset, const tStyleModeSet& modes,
                         const CTextStyle& base, int quoted, int withSource, tParcelContentType contentType,
-                        uint16_t charset, const std::string& sourceURL);
+                        uint16_t charset, const std::string& sourceURL, tRunStyleMemo* memo);
     void ApplyParcelDocProps(CDocParcel* parcel);
     int SpliceRun(int32_t offset, const char* bytes, int32_t length, std::unique_ptr<CStyle>* style,
                   std::unique_ptr<CBodyObject>* object);
@@ -788,6 +794,8 @@ private:
     int32_t pageWidth = 0;
     int32_t minLineWidth = 124;
     std::vector<tLineRec> lineArray;
+    // Whether every line's bottom is at or below the one before it.
+    int32_t bottomsInOrder = 0;
     int32_t laidOutLength = 0;
     tLongPoint docOrigin;
     int32_t coordMax = 32000;

@@ -108,7 +108,14 @@ void CDocEditPane::DrawRect(tLongRect* rect, const std::vector<tLineRec>& lines)
     static const char kNothing[] = "";
     int32_t lastBottom = clip.top;
     bool painted = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    // The lines above the area are passed over: with the bottoms in order
+    // they are found by halving, not one by one from the document's start.
+    size_t from = 0;
+    if (&lines == &lineArray && bottomsInOrder)
+        from = size_t(std::partition_point(lines.begin(), lines.end(),
+                                           [&](const tLineRec& l) { return l.bottom <= clip.top; }) -
+                      lines.begin());
+    for (size_t i = from; i < lines.size(); ++i) {
         const tLineRec& l = lines[i];
         if (l.top >= clip.bottom) break;
         if (l.bottom <= clip.top) continue;

@@ -632,15 +632,27 @@ int CDocEditPane::FixParagraphStyles(int32_t start, int32_t end, int wholeParagr
     const tSelectInfo anchor = selAnchor, active = selActive;
     const int pending = pendingStyleSet;
     int changed = 0;
+    // The paragraph around an offset: from after the return or form feed
+    // before it to after the one that ends it, read with the text locked once.
     auto paragraphAt = [&](int32_t o, int32_t* ps, int32_t* pe) {
-        *ps = o;
-        while (*ps > 0 && !AtParagraphStart(*ps)) --*ps;
-        *pe = o;
-        char c = 0;
-        while (*pe < textLength && text.CopyTextBlock(&c, *pe, 1) == 1) {
-            ++*pe;
+        uint8_t lockState = 0;
+        const char* t = LockText(&lockState);
+        if (!t) {
+            *ps = 0;
+            *pe = o;
+            return;
+        }
+        const int32_t length = std::min(textLength, text.GetLength());
+        int32_t s = o;
+        while (s > 0 && t[s - 1] != '\r' && t[s - 1] != '\f') --s;
+        int32_t e = o;
+        while (e < length) {
+            const char c = t[e++];
             if (c == '\r' || c == '\f') break;
         }
+        UnlockText(lockState);
+        *ps = s;
+        *pe = e;
     };
     int32_t ps = 0, pe = 0;
     paragraphAt(start, &ps, &pe);

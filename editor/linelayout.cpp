@@ -90,19 +90,19 @@ void CDocEditPane::ReCalc() {
 }
 
 void CDocEditPane::FixLineOffsets(int32_t offset, int32_t delta) {
-    int32_t last = -1;
-    for (size_t i = 0; i < lineArray.size(); ++i) {
-        tLineRec& l = lineArray[i];
-        if (l.start > offset) {
-            int32_t moved = l.start + delta;
-            // A line that began inside a deleted range begins where the range was.
-            if (delta < 0 && moved < offset) moved = offset;
-            if (moved < 0) moved = i > 0 ? lineArray[i - 1].start : 0;
-            l.start = moved;
-        } else {
-            last = int32_t(i);
-        }
+    // The lines are in the order of their starts: only those after the offset
+    // move, and a change at the end of the text touches none of the others.
+    const auto after = std::upper_bound(lineArray.begin(), lineArray.end(), offset,
+                                        [](int32_t o, const tLineRec& l) { return o < l.start; });
+    for (auto it = after; it != lineArray.end(); ++it) {
+        tLineRec& l = *it;
+        int32_t moved = l.start + delta;
+        // A line that began inside a deleted range begins where the range was.
+        if (delta < 0 && moved < offset) moved = offset;
+        if (moved < 0) moved = it != lineArray.begin() ? (it - 1)->start : 0;
+        l.start = moved;
     }
+    int32_t last = int32_t(after - lineArray.begin()) - 1;
     if (last > 0) --last;
     if (last >= 0 && (firstDirtyLine == -1 || last < firstDirtyLine)) firstDirtyLine = last;
 }
@@ -693,6 +693,8 @@ void CDocEditPane::CLIndexLineArray() {
         }
         bottom = std::max(bottom, l.bottom);
     }
+    bottomsInOrder = std::is_sorted(lineArray.begin(), lineArray.end(),
+                                    [](const tLineRec& a, const tLineRec& b) { return a.bottom < b.bottom; });
     docHeight = bottom;
     if (viewMode != kViewNormal && pageHeight > 0) {
         tLongPoint p{std::max(bottom - 1, 0), 0};
@@ -700,6 +702,53 @@ void CDocEditPane::CLIndexLineArray() {
         GetEnclosingPageRect(&p, &page);
         docHeight = page.bottom;
     }
+}
+
+void CDocEditPane::CLIndexLinesFrom(int32_t first, int32_t settled) {
+    const int32_t total = int32_t(lineArray.size());
+    if (!bottomsInOrder || viewMode != kViewNormal || first <= 0 || first > total) {
+        CLIndexLineArray();
+        return;
+    }
+    settled = std::clamp(settled, first, total);
+    // Lines stand one below the other unless a picture floats beside them:
+    // while every bottom is at or below the one before, the last line's bottom
+    // is the document's height. The lines before `first` and from `settled` on
+    // kept their order among themselves; the new ones are checked here.
+    for (int32_t i = first; i <= settled && i < total; ++i)
+        if (lineArray[size_t(i)].bottom < lineArray[size_t(i - 1)].bottom) {
+            CLIndexLineArray();
+            return;
+        }
+    // The numbering goes on from the line before the new ones (whose paragraph
+    // end depends on the first new line) until it meets a settled line that
+    // already has the number it would get.
+    int32_t i = first - 1;
+    int32_t count = 0;
+    if (i > 0) {
+        const tLineRec& before = lineArray[size_t(i - 1)];
+        count = (before.flags & ~kLineParaEnd) ? 0 : before.paraLine + 1;
+    }
+    for (; i < total; ++i) {
+        tLineRec& l = lineArray[size_t(i)];
+        const uint16_t own = uint16_t(l.flags & ~kLineParaEnd);
+        const bool joins = own && !(own & kLineHardReturn);
+        if (i - 1 >= settled && l.paraLine == (joins ? 0 : count)) {
+            if (joins) lineArray[size_t(i - 1)].flags |= kLineParaEnd;
+            break;
+        }
+        l.flags = own;
+        l.paraLine = count++;
+        if (own) {
+            l.flags |= kLineParaEnd;
+            count = 0;
+            if (joins) {
+                l.paraLine = 0;
+                if (i > 0) lineArray[size_t(i - 1)].flags |= kLineParaEnd;
+            }
+        }
+    }
+    docHeight = std::max(lineArray.back().bottom, 0);
 }
 
 void CDocEditPane::CLRepaginateLineArray(std::vector<tLineRec>& lines, int32_t* first, int32_t* count,
@@ -839,8 +888,10 @@ void CDocEditPane::CLInvalAndMerge(tWrapState& wrap) {
         const int32_t end = std::max(changedFirst + changedCount, f + c);
         changedFirst = std::min(changedFirst, f);
         changedCount = end - changedFirst;
+        CLIndexLineArray();
+    } else {
+        CLIndexLinesFrom(oldFirst, oldFirst + newCount);
     }
-    CLIndexLineArray();
     tLongRect visible;
     GetScrollDocRect(&visible);
     int32_t lastBottom = -1;

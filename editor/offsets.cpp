@@ -80,17 +80,14 @@ int CDocEditPane::OffsetToInfo(int32_t offset, int eolSense, tSelectInfo* info) 
         }
     }
     const int32_t count = int32_t(lineArray.size());
-    int32_t index = count - 1;
-    bool passed = false;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t e = i + 1 < count ? lineArray[size_t(i + 1)].start : textLength;
-        if (e < offset) continue;
-        if (offset < e || eolSense == 1 || passed || textLength == 0 || i == count - 1) {
-            index = i;
-            break;
-        }
-        passed = true;
-    }
+    // The first line that ends at or after the offset (lines end where the
+    // next begins, the last at the text's end); at its very end the offset
+    // belongs to the line after unless the end-of-line sense says otherwise.
+    const auto next = std::lower_bound(lineArray.begin() + 1, lineArray.end(), offset,
+                                       [](const tLineRec& l, int32_t o) { return l.start < o; });
+    int32_t index = int32_t(next - lineArray.begin()) - 1;
+    const int32_t e = index + 1 < count ? lineArray[size_t(index + 1)].start : textLength;
+    if (!(offset < e || eolSense == 1 || textLength == 0 || index == count - 1)) ++index;
     tSelectInfo r;
     r.offset = offset;
     r.eolSense = eolSense;

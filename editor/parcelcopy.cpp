@@ -270,14 +270,28 @@ void CDocEditPane::CopyParcelCallBack(CRunCallback* callback, tRunTransfer* tran
         if (callback) callback->Finish();
         return;
     }
+    // Style storage carries the runs without their text.
+    const char* runText = parcel->GetContentType() != kContentStyleStorage ? transfer->text : nullptr;
+    // A run of a style an earlier run of this copy had comes to the same there.
+    tCopiedStyles* copied = transfer->style && !transfer->object ? transfer->copied : nullptr;
+    if (copied)
+        for (const auto& [style, appended] : *copied)
+            if (style == transfer->style) {
+                if (parcel->Content()->AppendStyleRunAs(runText, transfer->length, appended) != 1 && callback)
+                    callback->Finish();
+                return;
+            }
     CRunContainer c;
     c.length = transfer->length;
-    // Style storage carries the runs without their text.
-    if (parcel->GetContentType() != kContentStyleStorage && transfer->text)
-        c.SetTextRef(transfer->text, transfer->length);
+    if (runText) c.SetTextRef(runText, transfer->length);
     if (transfer->style) StyleToContainer(transfer->style, &c);
     if (transfer->object) ObjectToContainer(transfer->object, &c, parcel, parcel->GetContentType());
-    if (parcel->Content()->AppendStyleRun(&c) != 1 && callback) callback->Finish();
+    CDocExchange::tAppendedStyle appended;
+    if (parcel->Content()->AppendStyleRun(&c, &appended) != 1) {
+        if (callback) callback->Finish();
+    } else if (copied && appended.styleIndex >= 0 && copied->size() < 32) {
+        copied->emplace_back(transfer->style, appended);
+    }
 }
 
 // ---- Inserting ----
@@ -400,25 +414,44 @@ bool AddPastedImage(CDocEditPane* pane, CDocImage** image, const CDocExchange* c
 
 int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* offset, const tStyleModeSet& modes,
                                   const CTextStyle& base, int quoted, int withSource,
-                                  tParcelContentType contentType, uint16_t charset, const std::string& sourceURL) {
+                                  tParcelContentType contentType, uint16_t charset, const std::string& sourceURL,
+                                  tRunStyleMemo* memo) {
     CRunContainer c;
     int32_t start = 0;
     if (!content->GetStyleRun(n, &c, &start, charset)) return 0;
     const bool canImages = (editPrivs & 0x4) != 0;
-    tCmpStylRec sr;
-    const bool hasStyle = c.GetStyle(&sr) && (canImages || sr.classID != kClassPictureStyle);
-    std::unique_ptr<CStyle> style;
-    if (hasStyle) {
-        std::unique_ptr<CStyle> made(StyleFromContainer(c, quoted));
-        if (made && IsCompleteModeSet(modes)) {
-            style = std::move(made);
-        } else if (made) {
-            style.reset(CStyleManager::NewStyleByClass(made->ClassID()));
-            style->CopyFromStyle(&base);
-            styleManager.ModifyStyle(style.get(), &modes, made.get(), 1);
-        }
+    // A text run whose style in the content an earlier run of this insertion
+    // had takes the style that run was given here: built again, it would be
+    // the same and give way to it.
+    int32_t styleIndex = -1, objectIndex = -1;
+    bool memoable = false;
+    CStyle* shared = nullptr;
+    if (memo && content->GetRunIndices(n, &styleIndex, &objectIndex)) {
+        int32_t length = 0;
+        memoable = objectIndex < 0 && contentType != kContentStyleStorage && (c.present & kRunHasText) &&
+                   c.GetTextRef(&length) && length > 0;
+        // A run with an object may reach the host: what was kept is not trusted after.
+        if (objectIndex >= 0) memo->clear();
+        if (memoable)
+            for (const auto& [index, kept] : *memo)
+                if (index == styleIndex) shared = kept;
     }
-    if (!style) style.reset(CopyTextStyle(&base));
+    std::unique_ptr<CStyle> style;
+    if (!shared) {
+        tCmpStylRec sr;
+        const bool hasStyle = c.GetStyle(&sr) && (canImages || sr.classID != kClassPictureStyle);
+        if (hasStyle) {
+            std::unique_ptr<CStyle> made(StyleFromContainer(c, quoted));
+            if (made && IsCompleteModeSet(modes)) {
+                style = std::move(made);
+            } else if (made) {
+                style.reset(CStyleManager::NewStyleByClass(made->ClassID()));
+                style->CopyFromStyle(&base);
+                styleManager.ModifyStyle(style.get(), &modes, made.get(), 1);
+            }
+        }
+        if (!style) style.reset(CopyTextStyle(&base));
+    }
 
     tCmpObjRec orec;
     std::unique_ptr<CBodyObject> object;
@@ -574,7 +607,12 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
     int32_t length = c.length;
     if (runText && textLen > 0) {
         length = textLen;
-        if (!SpliceRun(*offset, runText, textLen, &style, &object)) return 0;
+        // The document's own style goes in as it is and is never deleted here.
+        if (shared) style.reset(shared);
+        const int spliced = SpliceRun(*offset, runText, textLen, &style, &object);
+        if (shared) (void)style.release();
+        if (!spliced) return 0;
+        if (memoable && !shared && memo->size() < 32) memo->emplace_back(styleIndex, splice.after->style);
         if (!regenerated.empty()) FlushTyping();
     } else if (contentType == kContentStyleStorage || object) {
         // A run without text dresses text that is already in the pane, and
@@ -615,8 +653,10 @@ int CDocEditPane::InsertFromParcel(int32_t offset, CDocParcel* parcel, int relay
     int32_t at = offset;
     int result = 1;
     splice = tSplice{};
+    tRunStyleMemo memo;
     for (int32_t n = 0; n < header.runCount; ++n) {
-        if (!InsertParcelRun(content, n, &at, modes, base, quoted, withSource, contentType, charset, sourceURL)) {
+        if (!InsertParcelRun(content, n, &at, modes, base, quoted, withSource, contentType, charset, sourceURL,
+                             &memo)) {
             result = 0;
             break;
         }

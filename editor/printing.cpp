@@ -25,6 +25,8 @@ void CDocEditPane::SaveLayout(tLayoutParams* layout) {
 void CDocEditPane::RestoreLayout(const tLayoutParams* layout) {
     if (!layout) return;
     lineArray = layout->lines;
+    bottomsInOrder = std::is_sorted(lineArray.begin(), lineArray.end(),
+                                    [](const tLineRec& a, const tLineRec& b) { return a.bottom < b.bottom; });
     layoutRect = layout->layoutRect;
     docOrigin = layout->docOrigin;
     docHeight = layout->docHeight;

@@ -313,6 +313,94 @@ TEST_F(Layout, IncrementalLayoutEqualsAFullLayoutAfterRandomEdits) {
     }
 }
 
+// What a full indexing makes of laid-out lines: the number of each line in
+// its paragraph, the paragraph ends, and the height (the lowest bottom).
+::testing::AssertionResult IndexedAsAWhole(const std::vector<tLineRec>& lines, int32_t docHeight) {
+    int32_t count = 0, lowest = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const uint16_t own = uint16_t(lines[i].flags & ~kLineParaEnd);
+        const uint16_t next = i + 1 < lines.size() ? uint16_t(lines[i + 1].flags & ~kLineParaEnd) : 0;
+        const bool nextJoins = next && !(next & kLineHardReturn);
+        const int32_t number = own && !(own & kLineHardReturn) ? 0 : count;
+        count = own ? 0 : count + 1;
+        const bool end = own || nextJoins;
+        if (lines[i].paraLine != number || ((lines[i].flags & kLineParaEnd) != 0) != end)
+            return ::testing::AssertionFailure() << "line " << i << " of " << lines.size() << ": number "
+                                                 << lines[i].paraLine << ", expected " << number << "; flags 0x"
+                                                 << std::hex << lines[i].flags;
+        lowest = std::max(lowest, lines[i].bottom);
+    }
+    if (docHeight != lowest)
+        return ::testing::AssertionFailure() << "height " << docHeight << ", lowest bottom " << lowest;
+    return ::testing::AssertionSuccess();
+}
+
+// Many edits laid out incrementally one after another, with no full layout
+// between them: each leaves the numbering and the height a full indexing
+// gives, beside a floating picture (whose line reaches below the text beside
+// it) and without one; every 40 edits the lines are those of a full layout.
+TEST_F(Layout, LinesIndexedAfterEachEditAsAfterAFullLayout) {
+    for (const bool floating : {false, true}) {
+        SCOPED_TRACE(floating ? "beside a floating picture" : "text only");
+        MakePane(200);
+        // Paragraphs of a line, of many lines and of none.
+        std::string text = "Lorem ipsum dolor sit amet,\rconsectetur adipiscing elit, sed do eiusmod tempor ";
+        for (int i = 0; i < 12; ++i) text += "incididunt ut labore et dolore magna aliqua ";
+        text += "\r\rUt enim ad minim veniam.";
+        if (floating) {
+            auto* picture = new CBodyPicture;
+            picture->SetWidth(60);
+            picture->SetHeight(400);
+            auto* style = new CPictureStyle;
+            style->pictAlign = 0;
+            Build({{"P", style, picture}, {text}});
+        } else {
+            SetText(text);
+        }
+        std::mt19937 rng(20261218);
+        const char alphabet[] = "abcdefghij      \r\r\t";
+        CTextStyle spaced(&pane->GetDefaultStyle());
+        spaced.SetParagraphSpacing(7);
+        CTextStyle big(&pane->GetDefaultStyle());
+        big.size = 14;
+        const int32_t first = floating ? 1 : 0;  // the picture stays
+        for (int step = 1; step <= 400; ++step) {
+            const int32_t length = int32_t(pane->HowMuchData());
+            const int op = int(rng() % 5);
+            std::string what;
+            if (op <= 1 || length < first + 10) {
+                std::string bytes;
+                const int n = 1 + int(rng() % (op == 0 ? 2 : 20));
+                for (int i = 0; i < n; ++i) bytes += alphabet[rng() % (sizeof alphabet - 1)];
+                // Half the insertions at the end, where typing goes.
+                const int32_t at = rng() % 2 ? length : first + int32_t(rng() % uint32_t(length - first + 1));
+                what = "insert " + std::to_string(n) + " at " + std::to_string(at);
+                Insert(at, bytes);
+            } else if (op == 2 || op == 3) {
+                const int32_t at = first + int32_t(rng() % uint32_t(length - first));
+                const int32_t n = std::min<int32_t>(1 + int32_t(rng() % 12), length - at);
+                what = "delete " + std::to_string(n) + " at " + std::to_string(at);
+                Delete(at, n);
+            } else {
+                const int32_t a = first + int32_t(rng() % uint32_t(length - first));
+                const int32_t b = std::min<int32_t>(a + 1 + int32_t(rng() % 40), length);
+                what = "restyle " + std::to_string(a) + ".." + std::to_string(b);
+                Restyle(a, b, (rng() % 2) ? static_cast<const CStyle&>(spaced) : static_cast<const CStyle&>(big));
+            }
+            ASSERT_TRUE(IndexedAsAWhole(pane->Lines(), pane->GetDocHeight())) << "step " << step << ": " << what;
+            if (step % 40 == 0) {
+                const std::vector<tLineRec> incremental = pane->Lines();
+                const int32_t height = pane->GetDocHeight();
+                pane->ReCalc();
+                ASSERT_EQ(incremental, pane->Lines()) << "step " << step << ": " << what << "\n" << Text();
+                ASSERT_EQ(height, pane->GetDocHeight()) << "step " << step;
+            }
+        }
+        win->Dispose();
+        roots.clear();
+    }
+}
+
 // Counts the measurer's fitting calls.
 class CountingMetrics : public doctest::BoxMetrics {
 public:

@@ -65,6 +65,84 @@ TEST_F(UndoTest, PasteOverASelectionUndoesAndRedoesInOneStep) {
     EXPECT_EQ(Stream(), after);
 }
 
+// The runs of the pane, each as its length, face, size and font.
+std::string RunLooks(CDocEditPane* pane) {
+    std::string s;
+    for (const CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next) {
+        const auto* t = static_cast<const CTextStyle*>(r->style);
+        s += std::to_string(r->length) + ":" + std::to_string(t->face & 7) + ":" + std::to_string(t->size) + ":" +
+             (t->font && t->font->name ? *t->font->name : std::string("-")) + " ";
+    }
+    return s;
+}
+
+// Many runs of a few styles: each run has its own look in the document, the
+// record kept for undo holds the same runs, and undo and redo go back and
+// forth between the document before and after.
+TEST_F(UndoTest, APasteOfManyRunsOfAFewStylesUndoesAndRedoesRunByRun) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}";
+    for (int i = 0; i < 12; ++i) {
+        rtf += i % 3 == 0 ? "{\\b " : i % 3 == 1 ? "{\\i\\f1 " : "{\\fs28 ";
+        rtf += "word" + std::to_string(i) + " }";
+        if (i % 4 == 3) rtf += "\\par ";
+    }
+    rtf += "}";
+    MakeEditPane("x");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    const std::string before = RunLooks(pane);
+    CDocParcel parcel;
+    TQHandle h = TQNewHandle(uint32_t(rtf.size()));
+    std::memcpy(TQLock(h, nullptr), rtf.data(), rtf.size());
+    TQUnLock(h, 0);
+    ASSERT_TRUE(parcel.SetData(&h, dtRTF, 1252));
+    ASSERT_EQ(pane->PasteDocParcel(&parcel, kActionPaste, nullptr, 1, 0), 1);
+    const std::string t = Text();
+    ASSERT_EQ(t.rfind("xword0 word1 word2 word3 \rword4 ", 0), 0u) << t;
+    // Bold, italic in the second font, 14 points: run by run as written.
+    auto look = [&](int32_t at) {
+        const auto* s = static_cast<const CTextStyle*>(pane->GetStyleManager().StyleFromOffset(at, 1));
+        return std::to_string(s->face & 3) + ":" + std::to_string(s->size) + ":" +
+               (s->font && s->font->name ? *s->font->name : std::string("-"));
+    };
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const auto at = int32_t(t.find("word" + std::to_string(i) + " "));
+        const std::string want = i % 3 == 0 ? "1:" : i % 3 == 1 ? "2:" : "0:14:";
+        EXPECT_EQ(look(at).rfind(want, 0), 0u) << look(at);
+        if (i % 3 == 1) EXPECT_NE(look(at).find("Times New Roman"), std::string::npos) << look(at);
+        if (i >= 3) EXPECT_EQ(look(at), look(int32_t(t.find("word" + std::to_string(i - 3) + " "))));
+    }
+    // The record kept for undo holds the pasted runs with the same faces.
+    auto* record = static_cast<tStyleTextUndo*>(pane->GetUndoer().GetCurrentAction()->GetData());
+    ASSERT_TRUE(record && record->parcel && record->parcel->CreateContent());
+    tCmpHeader header;
+    record->parcel->GetHeader(&header);
+    std::string kept;
+    for (int32_t n = 0; n < header.runCount; ++n) {
+        CRunContainer c;
+        int32_t start = 0;
+        ASSERT_TRUE(record->parcel->Content()->GetStyleRun(n, &c, &start, 1252));
+        tCmpStylRec sr;
+        ASSERT_TRUE(c.GetStyle(&sr));
+        kept += std::to_string(start + 1) + ":" + std::to_string(sr.face & 3) + ":" + std::to_string(sr.size) + " ";
+    }
+    std::string inDocument;
+    int32_t at = 0;
+    for (const CStyleRun* r = pane->GetStyleManager().FirstRun(); r; at += r->length, r = r->next) {
+        if (at == 0) continue;  // the "x" that was there
+        const auto* s = static_cast<const CTextStyle*>(r->style);
+        inDocument += std::to_string(at) + ":" + std::to_string(s->face & 3) + ":" + std::to_string(s->size) + " ";
+    }
+    EXPECT_EQ(kept, inDocument);
+    const std::string after = RunLooks(pane);
+    pane->Undo();
+    EXPECT_EQ(Text(), "x");
+    EXPECT_EQ(RunLooks(pane), before);
+    pane->Redo();
+    EXPECT_EQ(Text(), t);
+    EXPECT_EQ(RunLooks(pane), after);
+}
+
 TEST_F(UndoTest, UndoingTypingTellsTheHostOnlyWhatItHeard) {
     MakeEditPane("abc");
     pane->SetSelect(3, 3, 0, 0, 0);
