@@ -11,7 +11,7 @@
 #include "client/protocol_shapes.h"
 #include "client/rezretriever.h"
 #include "client/schema.h"
-#include "folders/collayout.h"
+#include "client/collayout.h"
 #include "folders/contentsdrag.h"
 #include "folders/fieldstore.h"
 #include "folders/itemcallback.h"
