@@ -6,6 +6,7 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/objrequests.h"
 #include "client/openrequest.h"
 #include "client/urlrequests.h"
 #include "client/clientconn.h"
@@ -74,11 +75,8 @@ int ForMe(CQVObject* folder, CMLItemCallBack* callback) {
 int CDeleteItem::DoItemCB(tMLItem& item) {
     if (!LoggedInOrReport(fConn)) return kCBStop;
     if (item.Status() & (kRowLocked | kRowDeleted)) return kGoOnDone;
-    tReqData r{};
-    Put16(&r, 0, item.fContainerID);
-    Put16(&r, 2, 1);
-    Put16(&r, 4, item.fIndex);
-    fConn->SendZOV(kReqDelete, &r, false);
+    tReqData r = MakeDeleteRequest(item.fContainerID, 1, static_cast<uint16_t>(item.fIndex));
+    fConn->SendZOV(kReqDeletePart, &r, false);
     // An item open on this client goes with its windows.
     if (item.fOpenID != 0) {
         CQVServObject* open = fConn->ObjIDToCQVServObject(item.fOpenID);

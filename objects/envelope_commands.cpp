@@ -12,6 +12,7 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/objrequests.h"
 #include "client/openrequest.h"
 #include "client/registries.h"
 #include "foundation/menubar.h"
@@ -56,8 +57,6 @@ enum tEnvMenu : int {
     kEnvUserMenu,
 };
 
-// Request 11 deletes a part of an object: here the data of one field line.
-constexpr int kReqDeleteData = 11;
 // Object type of the form TryOpenIt asks for.
 constexpr int kObjTypeForm = 12;
 // A box that opens what its text names on a double click.
@@ -240,12 +239,9 @@ bool CEnvelope::RemoveGroup(long) {
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
     if (!IsLoggedInConn(conn)) return true;
     for (const auto& [field, line] : gone.fields) {
-        tReqData record{};
-        uint8_t* r = record.bytes;
-        ZOVPut16(r, static_cast<uint16_t>(fObject->GetObjID()));
-        ZOVPut16(r + 2, static_cast<uint16_t>(field));
-        ZOVPut16(r + 4, static_cast<uint16_t>(line));
-        conn->SendZOV(kReqDeleteData, &record, false);
+        tReqData record = MakeDeleteRequest(static_cast<int16_t>(fObject->GetObjID()), static_cast<int16_t>(field),
+                                            static_cast<uint16_t>(line));
+        conn->SendZOV(kReqDeletePart, &record, false);
     }
     return true;
 }

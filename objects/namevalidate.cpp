@@ -10,6 +10,7 @@
 #include "client/hostorder.h"
 #include "client/mlitem.h"
 #include "client/registries.h"
+#include "client/objrequests.h"
 #include "objects/chat.h"
 #include "objects/extchat.h"
 #include "objects/formdoc.h"
@@ -35,9 +36,7 @@ std::string Translated(CQVObject* object, const std::string& text, uint16_t from
 }
 
 void CloseResultList(CQVConnObject* conn, int16_t list) {
-    tReqData record{};
-    HostPut16(record.bytes, list);
-    record.bytes[2] = 1;
+    tReqData record = MakeCloseRequest(list, 1);
     conn->SendZOV(kReqClose, &record, false);
 }
 
