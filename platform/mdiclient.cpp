@@ -154,25 +154,17 @@ void BuildList(MdiClient& m) {
 
 // --- The frame's title while a child is maximised ----------------------------------
 
-std::string TextOf(HWND hwnd) {
-    int n = GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
-    n = GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(std::max(n, 0)));
-    return text;
-}
-
 // Puts the frame's title up: its own, followed by " - [title]" of the maximised
 // child. The frame's own procedure is not asked: this is the client's doing.
 void ShowFrameTitle(MdiClient& m) {
     if (!m.frame || !IsWindow(m.frame)) return;
     if (!m.frameTitleKnown) {
-        m.frameTitle = TextOf(m.frame);
+        m.frameTitle = QvWindowText(m.frame);
         m.frameTitleKnown = true;
     }
     std::string text = m.frameTitle;
     if (m.maximized && IsWindow(m.maximized)) {
-        const std::string child = TextOf(m.maximized);
+        const std::string child = QvWindowText(m.maximized);
         if (!child.empty()) text += (text.empty() ? "[" : " - [") + child + "]";
     }
     DefWindowProcA(m.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
