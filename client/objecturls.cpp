@@ -22,6 +22,7 @@
 #include "client/qvurl.h"
 #include "client/schema.h"
 #include "client/viewdirector.h"
+#include "foundation/arrays.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr int kLoginReplyServerNumber = 42;
-constexpr int32_t kNoDefaultLayout = 6001;
 constexpr int kFlushForURL = 1;
 constexpr int kDocumentType = 22;
 constexpr int kURLItemType = 17;
@@ -244,7 +244,7 @@ int32_t CQVObject::LoadColumnData(const uint8_t* layout, int32_t length, CVexPan
 int32_t CQVObject::LoadDefaultColumnData(CVexPane* pane) {
     int32_t length = 0;
     TQHandle layout = MakeDefaultColLayout(&length, {fOwnItem.fEntry.objType, fOwnItem.fEntry.subType});
-    if (!layout) return kNoDefaultLayout;
+    if (!layout) return kTQErrOutOfMemory;
     const auto* bytes = static_cast<const uint8_t*>(TQLock(layout, nullptr));
     const int32_t result = LoadColumnData(bytes, length, pane);
     TQDispose(&layout);

@@ -10,6 +10,7 @@
 #include "client/hostorder.h"
 #include "client/objrequests.h"
 #include "client/protocol_shapes.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/splitbar.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
@@ -20,7 +21,6 @@ namespace {
 
 // The login reply's flags word: the server takes voice messages.
 constexpr uint16_t kLoginFlagVoice = 0x8;
-constexpr long kCmdViewFile = 339;
 constexpr long kCmdInsertVoice = 360;
 constexpr int kVoiceSplitBarID = 2002;
 constexpr int kBar = 4;
