@@ -12,6 +12,7 @@
 #include "client/clientconn.h"
 #include "client/viewdirector.h"
 #include "framework/windows/view.h"
+#include "folders/printtemplate.h"
 #include "folders/replyquote.h"
 #include "platform/winuser.h"
 
@@ -20,8 +21,6 @@ namespace folders {
 namespace {
 
 constexpr int kGoOnDone = kCBGoOn | kCBDone;
-// How long a row to print may take to fill (three minutes).
-constexpr uint32_t kPrintFillTicks = 10800;
 constexpr int kTypeConference = 1;
 constexpr int kTypeFolder = 2;
 constexpr int kTypeMailbox = 24;

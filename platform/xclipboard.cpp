@@ -140,14 +140,7 @@ bool BytesOf(Atom type, std::string* bytes) {
 
 // Answers one request for the selection's data.
 void Answer(const XSelectionRequestEvent& r) {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = gC.dpy;
-    reply.xselection.requestor = r.requestor;
-    reply.xselection.selection = r.selection;
-    reply.xselection.target = r.target;
-    reply.xselection.time = r.time;
-    reply.xselection.property = 0;
+    XEvent reply = XSelectionReply(gC.dpy, r);
     const Atom property = r.property ? r.property : r.target;
     const bool current = r.time == CurrentTime || gC.since == CurrentTime || r.time >= gC.since;
     if (r.selection == gC.a.clipboard && gC.owned && r.owner == gC.window && current) {

@@ -421,14 +421,7 @@ struct QvXdndDrag::State {
 
     // Answers one request for the selection's data.
     void Answer(const XSelectionRequestEvent& r) {
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.display = gX.dpy;
-        reply.xselection.requestor = r.requestor;
-        reply.xselection.selection = r.selection;
-        reply.xselection.target = r.target;
-        reply.xselection.time = r.time;
-        reply.xselection.property = 0;
+        XEvent reply = XSelectionReply(gX.dpy, r);
         const Atom property = r.property ? r.property : r.target;
         if (r.selection == gX.a.selection && owner) {
             if (r.target == gX.a.targets) {

@@ -10,6 +10,18 @@ constexpr size_t kXIncrPiece = 64 * 1024;
 
 }  // namespace
 
+XEvent XSelectionReply(Display* dpy, const XSelectionRequestEvent& r) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = dpy;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    reply.xselection.property = 0;
+    return reply;
+}
+
 void XPutSelectionBytes(Display* dpy, Atom incr, Window requestor, Atom property, Atom target, std::string bytes,
                         std::vector<XIncrTransfer>* transfers) {
     if (bytes.size() > kXIncrAbove) {

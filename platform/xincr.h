@@ -1,5 +1,5 @@
 // Serving selection data to another X client, for the clipboard and for drags:
-// data above 256 KB goes piece by piece (the protocol's INCR), each piece once
+// the answer to a request, and the data, where data above 256 KB goes piece by piece (the protocol's INCR), each piece once
 // the requestor has deleted the last. Included only by sources that include
 // Xlib themselves (its macros stay out of the other headers).
 #pragma once
@@ -19,6 +19,8 @@ struct XIncrTransfer {
     size_t at;
 };
 
+// The answer to a selection request, saying no until its property is set.
+XEvent XSelectionReply(Display* dpy, const XSelectionRequestEvent& r);
 // Puts `bytes` of type `target` into the requestor's `property`: at once, or,
 // above 256 KB, as the announcement `incr` with the size, keeping the transfer
 // in `transfers` (the requestor is then watched for deleted properties).
