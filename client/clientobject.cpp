@@ -12,6 +12,7 @@
 #include "client/qvurl.h"
 #include "client/rezretriever.h"
 #include "client/schema.h"
+#include "foundation/arrays.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
@@ -289,13 +290,12 @@ int gLowMemState = 0;
 
 bool CQVObject::ObjectIsInLowMemState() {
     constexpr int kErrIgnoringData = 4084;
-    constexpr int kErrMemory = 6001;
     if (!gLowMemState) return false;
     if (!fLowMemory) {
         fLowMemory = 1;
         fState &= ~kStateFilling;
         const unsigned char empty[1] = {0};
-        SuperReportError(kErrIgnoringData, kErrMemory, empty);
+        SuperReportError(kErrIgnoringData, kTQErrOutOfMemory, empty);
     }
     return true;
 }

@@ -187,8 +187,6 @@ enum : int16_t {
 // of an unsolicited open.
 inline constexpr int kReplyObjectID = 2;
 inline constexpr int kUnsolicitedOpenID = 4;
-// Request 12: the object id, then 1 here to refuse an object the server opened.
-inline constexpr int kCloseRefusalByte = 2;
 
 // Auto-open notices: bit 15 of a list entry's status word. The status sits at
 // byte 14 of a list row (data type 1); in fat list info (data type 44) the list

@@ -6,6 +6,7 @@
 
 #include "client/connobject.h"
 #include "client/protocol_shapes.h"
+#include "client/objrequests.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
@@ -280,17 +281,13 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
 // takes it, so the server is told (request 12 with the refusal byte).
 void CQVConnObject::HandleOpenUnsolicited(tReplyData* reply) {
     TQprintf("Unsolicited open not handled\n");
-    tReqData record{};
-    QueuePut16(record.bytes, QueueGet16(reply->bytes + kUnsolicitedOpenID));
-    record.bytes[kCloseRefusalByte] = 1;
+    tReqData record = MakeCloseRequest(QueueGet16(reply->bytes + kUnsolicitedOpenID), 1);
     SendZOV(kReqClose, &record, false);
 }
 
 void CQVConnObject::DoUnsolicitedDownload(tReplyData* reply) {
     TQprintf("Unsolicited Download not handled\n");
-    tReqData record{};
-    QueuePut16(record.bytes, QueueGet16(reply->bytes + kReplyObjectID));
-    record.bytes[kCloseRefusalByte] = 1;
+    tReqData record = MakeCloseRequest(QueueGet16(reply->bytes + kReplyObjectID), 1);
     SendZOV(kReqClose, &record, false);
 }
 

@@ -392,6 +392,8 @@ private:
 // For code that may hold no connection: logged in, and the privilege word (0
 // without a connection).
 inline bool LoggedIn(const CQVConnObject* conn) { return conn && conn->IsLoggedIn(); }
+// Logged in with the link still there: what a request to the server needs.
+inline bool LoggedInWithLink(const CQVConnObject* conn) { return LoggedIn(conn) && conn->GetLCB(); }
 inline uint32_t LoginPrivileges(const CQVConnObject* conn) { return conn ? conn->GetPrivileges() : 0; }
 
 // MD5 over the user ID followed by the password cut to 12 characters with its

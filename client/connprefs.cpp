@@ -6,6 +6,7 @@
 #include "client/conn_codes.h"
 #include "client/hostorder.h"
 #include "client/localprefs.h"
+#include "client/objrequests.h"
 #include "foundation/debug_out.h"
 #include "foundation/dialogs.h"
 #include "framework/windows/prefs.h"
@@ -151,15 +152,10 @@ void CConnPrefsServObj::FinishedBroadcast(CPropertyRoot*) {
 }
 
 int CConnPrefsServObj::SendResetToDefault() {
-    constexpr int kReqObjectControl = 11;
     constexpr int16_t kResetKind = 20;
     if (!fClientConn || !CQVConnObject::IsValidConObj(fClientConn)) return kErrNotConnected;
-    tReqData record{};
-    HostPut16(record.bytes, GetObjID());
-    HostPut16(record.bytes + 2, kResetKind);
-    HostPut32(record.bytes + 4, 0);
-    HostPut16(record.bytes + 8, -1);
-    return fClientConn->SendZOV(kReqObjectControl, &record, false);
+    tReqData record = MakeDeleteRequest(GetObjID(), kResetKind, 0, -1);
+    return fClientConn->SendZOV(kReqDeletePart, &record, false);
 }
 
 void CConnPrefsServObj::FormClosed(bool cancelled) {

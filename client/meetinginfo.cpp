@@ -102,6 +102,11 @@ int32_t MonthDiff(const TQDateTimeRec& a, const TQDateTimeRec& b) {
     return (a.year - b.year) * 12 + a.month - b.month;
 }
 
+int SameWeekdayIndex(const TQDateTimeRec& start) {
+    const int16_t last = TQDaysInMonth(start.month, start.year);
+    return start.day > last - 7 ? 0 : (start.day - 1) / 7 + 1;
+}
+
 uint32_t RoundUpToMultiple(uint32_t x, uint32_t m) {
     if (m == 0) return kNoOccurrence;
     const uint64_t sum = static_cast<uint64_t>(x) + m;
@@ -206,8 +211,7 @@ uint32_t FirstMeetingAfter(const tMeetingInfo& m, uint32_t t) {
             break;
         }
         case kRepeatMonthlyWeekday: {
-            const int16_t last = TQDaysInMonth(d.month, d.year);
-            const int week = d.day > last - 7 ? 0 : (d.day - 1) / 7 + 1;
+            const int week = SameWeekdayIndex(d);
             r = WeekAndWeekdayToTime(now.year, now.month, week, d.dayOfWeek, d.hour, d.minute, d.second);
             if (r <= t) {
                 int year = now.year, month = now.month + 1;

@@ -91,6 +91,9 @@ bool AddMonths(TQDateTimeRec* rec, int32_t n);
 int32_t MonthDiff(const TQDateTimeRec& a, const TQDateTimeRec& b);
 // The smallest multiple of m above x; kNoOccurrence when x + m overflows.
 uint32_t RoundUpToMultiple(uint32_t x, uint32_t m);
+// Week index of the same-weekday kind for a start date: the n-th such weekday of
+// its month, or 0 (the last) within the month's last seven days.
+int SameWeekdayIndex(const TQDateTimeRec& start);
 
 // The event form's period: HH x 1,000,000 + MM x 10,000 + hh x 100 + mm, HH:MM the
 // start after midnight and hh:mm the duration; seconds are dropped.

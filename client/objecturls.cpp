@@ -11,6 +11,7 @@
 #include "client/clientconn.h"
 #include "client/objprio.h"
 #include "client/clientobject.h"
+#include "client/collayout.h"
 #include "client/connsetup.h"
 #include "client/meetinginfo.h"
 #include "client/objectcommandhooks.h"
@@ -21,6 +22,7 @@
 #include "client/qvurl.h"
 #include "client/schema.h"
 #include "client/viewdirector.h"
+#include "foundation/arrays.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
@@ -34,7 +36,6 @@
 namespace {
 
 constexpr int kLoginReplyServerNumber = 42;
-constexpr int32_t kNoDefaultLayout = 6001;
 constexpr int kFlushForURL = 1;
 constexpr int kDocumentType = 22;
 constexpr int kURLItemType = 17;
@@ -220,15 +221,11 @@ int CQVObject::OpenURL(const std::string& url, int32_t serverNumber, const char*
 }
 
 int32_t CQVObject::LoadColumnData(const uint8_t* layout, int32_t length, CVexPane* pane) {
-    if (!layout || !pane || length < 2) return -1;
-    const int32_t count = static_cast<int16_t>(GetBE16(layout));
-    if (count < 0 || length < count * 4 + 2) {
-        TQprintf("LoadColumnData Discarding Corrupt Column Data\n");
-        return -1;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        const int16_t id = static_cast<int16_t>(GetBE16(layout + 2 + i * 4));
-        const int16_t width = static_cast<int16_t>(GetBE16(layout + 4 + i * 4));
+    std::vector<tColumnSpec> columns;
+    if (!pane || ReadColLayout(layout, length, &columns) != tBlobRead::kRead) return -1;
+    for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i) {
+        const int16_t id = columns[static_cast<size_t>(i)].column;
+        const int16_t width = columns[static_cast<size_t>(i)].width;
         CVexColumn* column = nullptr;
         for (long c = 0; c < pane->GetCols(); ++c) {
             if (CVexColumn* there = pane->GetColumnPtr(c); there && there->GetDSCol() == id) {
@@ -247,7 +244,7 @@ int32_t CQVObject::LoadColumnData(const uint8_t* layout, int32_t length, CVexPan
 int32_t CQVObject::LoadDefaultColumnData(CVexPane* pane) {
     int32_t length = 0;
     TQHandle layout = MakeDefaultColLayout(&length, {fOwnItem.fEntry.objType, fOwnItem.fEntry.subType});
-    if (!layout) return kNoDefaultLayout;
+    if (!layout) return kTQErrOutOfMemory;
     const auto* bytes = static_cast<const uint8_t*>(TQLock(layout, nullptr));
     const int32_t result = LoadColumnData(bytes, length, pane);
     TQDispose(&layout);

@@ -5,6 +5,7 @@
 #include "client/connobject.h"
 #include "client/hostorder.h"
 #include "client/mldatasource.h"
+#include "client/objrequests.h"
 #include "foundation/debug_out.h"
 #include "foundation/tqstrings.h"
 #include "framework/exchange/dragdrop.h"
@@ -185,8 +186,7 @@ void CQVOpenSendReply::CloseParent(int code, const tReplyData* reply, int16_t to
     CQVConnObject* conn = GetCQVConnObj();
     int16_t id = toClose != -1 ? toClose : code == kReplyOpenSpecial ? HostGet16(reply->bytes + 4) : fOpenData.containerID;
     if (!ClientObject(conn, id) || conn->WaitForZOVBuffer() != 0) return;
-    tReqData close{};
-    HostPut16(close.bytes, id);
+    tReqData close = MakeCloseRequest(id, 0);
     conn->SendZOV(kReqClose, &close, false);
 }
 

@@ -7,19 +7,19 @@
 #include "client/conn_codes.h"
 #include "client/connprefs.h"
 #include "client/hostorder.h"
+#include "foundation/arrays.h"
 #include "framework/windows/prefs.h"
 
 namespace {
 
 constexpr int16_t kDataEnd = 24;
 constexpr int kOpenFlagsAt = 6;
-constexpr int kPrefsNoMemory = 6001;
 
 int SetPrefToServer(CQVClientConnObj* conn, int16_t id, int16_t index, const void* value, int32_t length,
                     int16_t kind) {
     if (!conn) return kErrPrefNotFound;
     auto* update = new (std::nothrow) CPrefsUpdate(conn);
-    if (!update) return kPrefsNoMemory;
+    if (!update) return kTQErrOutOfMemory;
     return update->SetPrefOnServer(id, index, value, length, kind);
 }
 
@@ -37,7 +37,7 @@ int CPrefsUpdate::SetPrefOnServer(int16_t id, int16_t index, const void* value, 
     } catch (const std::bad_alloc&) {
         // Without its copy the update is dropped.
         SafeDisposeMe();
-        return kPrefsNoMemory;
+        return kTQErrOutOfMemory;
     }
     uint8_t record[kObjOpenSpecialSize] = {};
     HostPut16(record, kPrefsObjectID);

@@ -28,6 +28,7 @@
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
+#include "foundation/arrays.h"
 #include "foundation/dialogs.h"
 #include "foundation/errors.h"
 #include "foundation/charsets.h"
@@ -64,7 +65,6 @@ constexpr int16_t kClientVersion = 7008;
 constexpr int16_t kClientCharset = 1252;
 constexpr uint16_t kLoginBits = 3 | 0x20 | 0x80;
 constexpr uint16_t kGuestBit = 0x2000;
-constexpr int kAppErrNoMemory = 6001;
 constexpr int kErrLoginStands = 1003;
 constexpr int kLoginReplyStandsOffset = 18;
 constexpr int kLoginReplyServerNumberOffset = 42;
@@ -491,7 +491,7 @@ int CQVApp::Connect(const char* url, bool guest, bool automatic) {
     }
     if (fSettingsText.empty()) ReLoadSettings();
     auto* conn = new (std::nothrow) CQVClientConnObj;
-    if (!conn) return kAppErrNoMemory;
+    if (!conn) return kTQErrOutOfMemory;
     if (fLogin) fLogin->ShowHideItems(true);
     int e = conn->IQVConnObject(kClientVersion, kClientCharset, guest ? kLoginBits | kGuestBit : kLoginBits,
                                 [] { usleep(1000); }, nullptr);
@@ -502,7 +502,7 @@ int CQVApp::Connect(const char* url, bool guest, bool automatic) {
         PtoCstrncpy(name, via, 127);
         // Connection files come from the folder "ZOV" in the home folder.
         CFile* home = NewDiskFile();
-        if (!home) e = kAppErrNoMemory;
+        if (!home) e = kTQErrOutOfMemory;
         if (!e) e = SpecifyFile(home, nullptr, nullptr);
         if (!e) e = conn->UseZOVFile(name[0] ? name : "TCP-IP.ZOV", home);
         if (home) home->Dispose();

@@ -13,6 +13,7 @@
 #include "client/qvurl.h"
 #include "client/registries.h"
 #include "client/settingsfile.h"
+#include "foundation/arrays.h"
 #include "foundation/debug_out.h"
 #include "foundation/dialogs.h"
 #include "foundation/tqstrings.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int kErrClientFilesMissing = 4050;  // "The Quenvar Client has not been installed correctly. ..."
 constexpr int kErrFolderMissing1 = 1202;
 constexpr int kErrFolderMissing2 = 1203;
-constexpr int kAppErrOutOfMemory = 6001;
 
 std::string KeywordText(const char* keyword, const std::string& text, int max) {
     unsigned char value[256];
@@ -84,7 +84,7 @@ int CQVApp::ExecuteURL(const char* url, int32_t kind, bool tryCurrent, char* nam
         return kErrSettingsMissing;
     }
     CFile* file = NewDiskFile();
-    if (!file) return kAppErrOutOfMemory;
+    if (!file) return kTQErrOutOfMemory;
     int e = SpecifyFile(file, kSettingsFolder, nullptr);
     bool created = false;
     // The home document while it names no server yet takes the URL's server
@@ -165,7 +165,7 @@ int CQVApp::ExecuteURL(const char* url, int32_t kind, bool tryCurrent, char* nam
         fLogin->Select();
     } else {
         OpenLoginWindow();
-        if (!fLogin) return kAppErrOutOfMemory;
+        if (!fLogin) return kTQErrOutOfMemory;
     }
     fLogin->SyncTitleToConnectType();
     fLogin->SetURL(path);

@@ -8,6 +8,7 @@
 #include "client/mldatasource.h"
 #include "client/hostorder.h"
 #include "client/protocol_shapes.h"
+#include "client/objrequests.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
@@ -908,9 +909,7 @@ void CQVServObject::CloseObjectOnServer() {
         fObjID = -1;
     }
     if (!ClosableID(fClosingID)) return;
-    tReqData record{};
-    HostPut16(record.bytes, fClosingID);
-    record.bytes[2] = static_cast<uint8_t>(fCloseOptions & 0xFF);
+    tReqData record = MakeCloseRequest(fClosingID, static_cast<uint8_t>(fCloseOptions & 0xFF));
     fClosingID = -1;
     if (GetPending() > 0) fConn->RemoveFromQueue(this);
     if (fConn->WaitForZOVBuffer() == 0) fConn->SendZOV(kReqClose, &record, false);

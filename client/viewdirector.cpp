@@ -14,6 +14,7 @@
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
 #include "client/qvapp.h"
+#include "foundation/arrays.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
@@ -51,7 +52,6 @@ constexpr int kTitleRoom = 1044;
 // The login's status lines; item 1 is "Not connected".
 constexpr int16_t kViewTitleStatusList = 200;
 constexpr int16_t kViewTitleNotConnected = 1;
-constexpr int32_t kErrWindowMemory = 6001;
 constexpr UINT kMenuTitle = 1;
 constexpr UINT kMenuDesktop = 2;
 constexpr UINT kMenuFirstComponent = 3;
@@ -343,7 +343,7 @@ int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandH
         return 0;
     }
     auto* wind = new CQVEnclosingWind(this);
-    if (!wind) return kErrWindowMemory;
+    if (!wind) return kTQErrOutOfMemory;
     if (int e = wind->ITBWind(windowKind, bounds, boss, placementKey, toolbarId, statusBarId, 0)) {
         wind->SetViewDirector(nullptr);
         delete wind;

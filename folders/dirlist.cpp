@@ -69,8 +69,6 @@ struct tDirlistShowBox {
 };
 constexpr tDirlistShowBox kDirlistShowBoxes[] = {{kDirListLocalBox, 0x04}, {kDirListRemoteBox, 0x08}, {kDirListConferencesBox, 0x02}};
 
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
-
 std::string DirlistPText(ConstStringPtr s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string(); }
 
 bool IsMessageType(int type) { return type == 3 || type == 4 || type == 12; }
@@ -443,7 +441,7 @@ void CDirList::ListComplete() {
 
 void CDirList::ReLoad() {
     CQVConnObject* conn = GetCQVConnObj();
-    if (!fForm || !LoggedIn(conn) || (fKind != kDirListForField && fKind != kDirListDirectory)) return;
+    if (!fForm || !LoggedInWithLink(conn) || (fKind != kDirListForField && fKind != kDirListDirectory)) return;
     if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillEnable(1);
     uint8_t show = 0;
     for (const tDirlistShowBox& b : kDirlistShowBoxes)
@@ -514,7 +512,7 @@ void CDirList::RunPaste(long command) {
 
 void CDirList::ShowResumes(long command) {
     auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
-    if (!fTable || !fRows || !LoggedIn(conn)) return;
+    if (!fTable || !fRows || !LoggedInWithLink(conn)) return;
     long vexRow = 0;
     for (int first = 1; fTable->GetNextSelection(&vexRow, first); first = 0) {
         const tMLItem* item = fRows->GetMLItemPtr(static_cast<int32_t>(fTable->VexRowToDSRow(vexRow)));
@@ -527,7 +525,7 @@ void CDirList::ShowResumes(long command) {
 
 void CDirList::RunOnSelected(long command) {
     CQVConnObject* conn = GetCQVConnObj();
-    if (!fTable || !fRows || !LoggedIn(conn)) return;
+    if (!fTable || !fRows || !LoggedInWithLink(conn)) return;
     std::vector<const tMLItem*> picked;
     long vexRow = 0;
     for (int first = 1; fTable->GetNextSelection(&vexRow, first); first = 0)
@@ -596,7 +594,7 @@ CQVObject* DirListOpen(CQVConnObject* conn, const tReplyData* reply, int kind, C
 }
 
 bool DoDirectory(CQVConnObject* conn, bool online) {
-    if (!LoggedIn(conn)) return false;
+    if (!LoggedInWithLink(conn)) return false;
     auto* request = new (std::nothrow) CDirectorySendReply(conn, online ? kDirListOnline : kDirListDirectory);
     if (!request) return false;
     tReqData record{};

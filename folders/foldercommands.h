@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/mlitem.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/fwtypes.h"
 
 class CQVConnObject;
@@ -75,7 +76,6 @@ enum : long {
     kCmdSummarize = 199,
     kCmdGiveAlias = 205,
     kCmdPreview = 241,
-    kCmdViewFile = 339,
     kCmdReplyFirstAuthor = 351,
     kCmdShowDeleted = 357,
     kCmdUndelete = 366,

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kFolderItemsEditable = 0x20;
 constexpr uint16_t kRowLockedStatus = 0x0004;
 constexpr int kRenameEditorID = 1004;
-constexpr int kNameMax = 31;
+constexpr int kRenameNameMax = 31;
 constexpr int kOtherMax = 41;
 constexpr int kCellTextMax = 256;
 constexpr int kEditorTextMax = 255;
@@ -99,7 +99,7 @@ bool CMessageListTable::CreateEditor() {
     if (Data()) Data()->GetCellData(static_cast<int32_t>(fRenameRow), static_cast<int32_t>(column), &cell);
     editor->SetText(reinterpret_cast<unsigned char*>(text), cell.length);
     editor->SetBreakKeys(kBreakKeys);
-    editor->SetMaxChars(column == kColName ? kNameMax : kOtherMax);
+    editor->SetMaxChars(column == kColName ? kRenameNameMax : kOtherMax);
     editor->SetEditable(1);
     editor->DoCommand(kCmdSelectAllText);
     editor->Inval();

@@ -6,11 +6,13 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/objrequests.h"
 #include "client/openrequest.h"
 #include "client/urlrequests.h"
 #include "client/clientconn.h"
 #include "client/viewdirector.h"
 #include "framework/windows/view.h"
+#include "folders/printtemplate.h"
 #include "folders/replyquote.h"
 #include "platform/winuser.h"
 
@@ -19,8 +21,6 @@ namespace folders {
 namespace {
 
 constexpr int kGoOnDone = kCBGoOn | kCBDone;
-// How long a row to print may take to fill (three minutes).
-constexpr uint32_t kPrintFillTicks = 10800;
 constexpr int kTypeConference = 1;
 constexpr int kTypeFolder = 2;
 constexpr int kTypeMailbox = 24;
@@ -74,11 +74,8 @@ int ForMe(CQVObject* folder, CMLItemCallBack* callback) {
 int CDeleteItem::DoItemCB(tMLItem& item) {
     if (!LoggedInOrReport(fConn)) return kCBStop;
     if (item.Status() & (kRowLocked | kRowDeleted)) return kGoOnDone;
-    tReqData r{};
-    Put16(&r, 0, item.fContainerID);
-    Put16(&r, 2, 1);
-    Put16(&r, 4, item.fIndex);
-    fConn->SendZOV(kReqDelete, &r, false);
+    tReqData r = MakeDeleteRequest(item.fContainerID, 1, static_cast<uint16_t>(item.fIndex));
+    fConn->SendZOV(kReqDeletePart, &r, false);
     // An item open on this client goes with its windows.
     if (item.fOpenID != 0) {
         CQVServObject* open = fConn->ObjIDToCQVServObject(item.fOpenID);

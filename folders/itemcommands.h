@@ -30,7 +30,6 @@ enum : uint16_t {
 // Request codes and attributes the item commands send.
 enum : int {
     kReqSetAttr = 9,
-    kReqDelete = 11,
     kReqGetInfo = 19,
     kReqForwardItem = 24,
     kReqReplyItem = 25,

@@ -8,10 +8,11 @@
 #include "client/connobject.h"
 #include "client/enclosingpane.h"
 #include "client/mldatasource.h"
+#include "client/objrequests.h"
 #include "client/protocol_shapes.h"
 #include "client/rezretriever.h"
 #include "client/schema.h"
-#include "folders/collayout.h"
+#include "client/collayout.h"
 #include "folders/contentsdrag.h"
 #include "folders/fieldstore.h"
 #include "folders/itemcallback.h"
@@ -138,16 +139,11 @@ std::string CMessageListTable::GetBackgroundName() const {
 CFieldStore* CMessageListTable::StoredFieldData() const { return fWindow ? &fWindow->FieldData() : nullptr; }
 
 void CMessageListTable::ClearLayoutData() {
-    constexpr uint16_t kAttrLayout = 20;
+    constexpr int16_t kAttrLayout = 20;
     constexpr uint32_t kObjMayChangeItems = 0x20;
     if (fObject && fConn && (fObject->GetObjFlags() & kObjMayChangeItems)) {
-        tReqData r{};
-        const auto id = static_cast<int16_t>(fObject->GetObjID());
-        const int16_t none = -1;
-        std::memcpy(r.bytes, &id, 2);
-        std::memcpy(r.bytes + 2, &kAttrLayout, 2);
-        std::memcpy(r.bytes + 8, &none, 2);
-        fConn->SendZOV(kReqDelete, &r, false);
+        tReqData r = MakeDeleteRequest(static_cast<int16_t>(fObject->GetObjID()), kAttrLayout, 0, -1);
+        fConn->SendZOV(kReqDeletePart, &r, false);
     }
     if (CGlobalPrefs* prefs = TQGetLocalPrefs())
         prefs->SetBinary(static_cast<int16_t>(fFieldBase), 0, nullptr, 0);

@@ -71,11 +71,6 @@ bool IsCalendarForm(int formId) { return formId == 161 || formId == 163; }
 
 bool IsCalendarView(int viewId) { return (viewId >= 158 && viewId <= 160) || (viewId >= 164 && viewId <= 166); }
 
-int SameWeekdayIndex(const TQDateTimeRec& start) {
-    const int16_t last = TQDaysInMonth(start.month, start.year);
-    return start.day > last - 7 ? 0 : (start.day - 1) / 7 + 1;
-}
-
 uint32_t NextOccurrence(const tMeetingInfo& m, uint32_t o, int16_t ownDay, int week) {
     TQDateTimeRec d;
     TQSecondsToDate(o, &d);

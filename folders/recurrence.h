@@ -55,9 +55,6 @@ bool IsCalendarView(int viewId);
 // same-weekday kind (0 the last). kNoOccurrence when the stepping passes 2039 or
 // the result would not be after o.
 uint32_t NextOccurrence(const tMeetingInfo& meeting, uint32_t o, int16_t ownDay, int week);
-// Week index of the same-weekday kind for a start date: the n-th such weekday of
-// its month, or 0 (the last) within the month's last seven days.
-int SameWeekdayIndex(const TQDateTimeRec& start);
 
 // The first occurrence starting after t; t in zoneIn, the answer in zoneOut
 // (kNoOccurrence passes unchanged).

@@ -31,21 +31,10 @@ tTQGenericDialogBlock* BlockOf(HWND dialog) {
     return reinterpret_cast<tTQGenericDialogBlock*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
-
 std::string ClassOf(HWND hwnd) {
     char name[64];
     int n = GetClassNameA(hwnd, name, sizeof name);
     return std::string(name, static_cast<size_t>(std::max(n, 0)));
-}
-
-std::string TextOf(HWND hwnd) {
-    char text[1024];
-    int n = GetWindowTextA(hwnd, text, sizeof text);
-    return std::string(text, static_cast<size_t>(std::max(n, 0)));
 }
 
 // The control's rectangle in the dialog's client coordinates.
@@ -56,12 +45,10 @@ RECT ControlRect(HWND dialog, HWND control) {
     return r;
 }
 
-HINSTANCE ProgramModule() { return gWinAppInstance ? gWinAppInstance : QvProgramInstance(); }
-
 // Draws an owner-drawn control as the bitmap resource of its id, and-ed into the
 // control's rectangle from the bitmap's top left corner.
 void DrawItemBitmap(const DRAWITEMSTRUCT* di) {
-    HINSTANCE module = ProgramModule();
+    HINSTANCE module = WinAppModule();
     HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(di->CtlID), RT_BITMAP);
     if (!res) return;
     const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, res)));
@@ -102,7 +89,7 @@ int SuperDoGenericDialog(int16_t templateId, TQGetSetProc getSet, TQItemHitProc 
                          int firstRadio, int lastRadio, int cancelResult) {
     HWND previous = ghLastDLog;
     tTQGenericDialogBlock block{callerData, cancelResult, firstRadio, lastRadio, getSet, itemHit, nullptr};
-    INT_PTR code = DialogBoxParamA(ProgramModule(), MAKEINTRESOURCEA(static_cast<uint16_t>(templateId)),
+    INT_PTR code = DialogBoxParamA(WinAppModule(), MAKEINTRESOURCEA(static_cast<uint16_t>(templateId)),
                                    GetActiveWindow(), DialogProc, reinterpret_cast<LPARAM>(&block));
     ghLastDLog = previous;
     if (previous && IsWindow(previous)) {
@@ -200,7 +187,7 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 // Control helpers
 
 void EnableAllButThis(HWND window, BOOL enable) {
-    HWND top = TopLevelOf(window);
+    HWND top = QvTopLevelOf(window);
     if (top) EnableWindow(top, TRUE);
     struct Args {
         HWND top;
@@ -279,7 +266,7 @@ void TQFixDialogSize(HWND dialog, int id) {
     HWND control = GetDlgItem(dialog, id);
     if (!control) return;
     RECT old = ControlRect(dialog, control);
-    std::string text = TextOf(control);
+    std::string text = QvWindowText(control);
     HDC dc = GetDC(control);
     if (!dc) return;
     auto font = reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0));

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 const tKeyWordList* FindKeyword(const tKeyWordList* table, const char* keyword) {
     size_t length = std::strlen(keyword);
@@ -62,7 +62,7 @@ const char* KWNextToken(const char* pos, char* token, int max) {
     if (max < 0) max = 0;
     int length = 0;
     for (;;) {
-        while (*pos && IsBlank(*pos)) ++pos;
+        while (*pos && IsWhiteSpace(*pos)) ++pos;
         if (*pos != '/') break;
         while (*pos && *pos != '\n' && *pos != '\r') ++pos;
     }
@@ -74,7 +74,7 @@ const char* KWNextToken(const char* pos, char* token, int max) {
         }
         if (*pos == quote) ++pos;
     } else {
-        while (*pos && !IsBlank(*pos)) {
+        while (*pos && !IsWhiteSpace(*pos)) {
             if (length < max) token[length++] = *pos;
             ++pos;
         }

@@ -91,13 +91,14 @@ bool ReadMenuLevel(const unsigned char* data, uint32_t size, uint32_t* at, HMENU
     }
 }
 
-HINSTANCE ProgramModule() {
+// The module menus come from: the open resource file's, else the program's.
+HINSTANCE ResFileModule() {
     HINSTANCE instance = gAppResFile.GetInstance();
     return instance ? instance : QvProgramInstance();
 }
 
 HMENU LoadMenuResource(int16_t id) {
-    HINSTANCE module = ProgramModule();
+    HINSTANCE module = ResFileModule();
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(static_cast<uint16_t>(id)), RT_MENU);
     if (!found) return nullptr;
     auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));

@@ -17,6 +17,8 @@ constexpr UINT kIniNameString = 2578;
 
 char* gpInifile = IniPath;
 
+HINSTANCE WinAppModule() { return gWinAppInstance ? gWinAppInstance : QvProgramInstance(); }
+
 void InitIniPath(HINSTANCE instance) {
     IniPath[0] = 0;
     if (LoadStringA(instance ? instance : QvProgramInstance(), kIniNameString, IniPath, sizeof IniPath) <= 0)

@@ -17,6 +17,9 @@ struct tWinMainArgs {
 };
 
 extern HINSTANCE gWinAppInstance;
+// The module the application's dialogs and pictures come from: the instance
+// it was started with, else the program's own resources.
+HINSTANCE WinAppModule();
 extern tWinMainArgs gWinMainArgs;
 // Name of the INI file ("QVIC.INI", string 2578; empty when missing): a bare
 // name the profile functions resolve in the Windows folder.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/sysservices.h"
+#include "platform/asciitext.h"
 
 void TQBlockMove(const void* source, void* destination, long count) {
     if (count > 0) std::memmove(destination, source, static_cast<size_t>(count));
@@ -50,15 +51,11 @@ long TQMaxBlock() {
     return static_cast<long>(result);
 }
 
-namespace {
-unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
-}  // namespace
-
 int TQCompString(ConstStringPtr a, ConstStringPtr b) {
     int la = a[0], lb = b[0];
     int n = la < lb ? la : lb;
     for (int i = 1; i <= n; ++i) {
-        unsigned char ca = Upper(a[i]), cb = Upper(b[i]);
+        unsigned char ca = QvAsciiUpper(a[i]), cb = QvAsciiUpper(b[i]);
         if (ca != cb) return ca > cb ? 1 : -1;
     }
     if (la == lb) return 0;

@@ -12,6 +12,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "link/zoverrors.h"
+#include "platform/asciitext.h"
 #include "platform/profile.h"
 
 // ---------------------------------------------------------------------------
@@ -95,8 +96,6 @@ bool IsModemlessPort(int portType) {
 }
 
 const char* const kSpeedWords[] = {"300", "1200", "2400", "4800", "9600", "19200", "38400", "14400", "57600"};
-
-unsigned char Upper(unsigned char c) { return static_cast<unsigned char>(std::toupper(c)); }
 
 // Reads at most 6 digits after optional blanks; -1 when there is none.
 long ReadNumber(const char* p) {
@@ -203,7 +202,8 @@ int InterpretModemResult(const char* line) {
         if (n > lineLen) continue;
         bool same = true;
         for (size_t i = 0; i < n && same; ++i) {
-            same = Upper(static_cast<unsigned char>(line[i])) == Upper(static_cast<unsigned char>(word[i]));
+            same = QvAsciiUpper(static_cast<unsigned char>(line[i])) ==
+                   QvAsciiUpper(static_cast<unsigned char>(word[i]));
         }
         if (!same) continue;
         const char* rest = line + n;
@@ -878,7 +878,7 @@ void CSessMdm::StartWaitFor(const char* args) {
         int n = 0;
         for (; token[n] && n < kMdmPatternMax; ++n) {
             unsigned char c = static_cast<unsigned char>(token[n]);
-            w.pattern[n + 1] = exact ? c : Upper(c);
+            w.pattern[n + 1] = exact ? c : QvAsciiUpper(c);
         }
         w.pattern[0] = static_cast<unsigned char>(n);
         w.pos = 0;
@@ -906,7 +906,7 @@ bool CSessMdm::MatchChar(unsigned char c) {
         tMdmWait& w = waits[i];
         int n = w.pattern[0];
         if (n == 0) continue;
-        unsigned char cc = w.exact ? c : Upper(c);
+        unsigned char cc = w.exact ? c : QvAsciiUpper(c);
         int k = w.pos;
         while (k > 0 && w.pattern[k + 1] != cc) k = w.fail[k - 1];
         if (w.pattern[k + 1] == cc) ++k;

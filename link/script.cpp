@@ -1,4 +1,5 @@
 #include "link/script.h"
+#include "platform/asciitext.h"
 
 #include <cctype>
 #include <cstring>
@@ -6,7 +7,6 @@
 namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ const char* QVScriptToken(const char* pos, char* token, int max) {
         if (token) token[0] = 0;
         return pos;
     }
-    while (IsBlank(*pos)) ++pos;
+    while (QvIsBlank(*pos)) ++pos;
     char c = *pos;
     if (c == 0 || IsLineEnd(c)) {
         // The line end stays where it is: reading again answers another empty token.
@@ -33,7 +33,7 @@ const char* QVScriptToken(const char* pos, char* token, int max) {
     } else if (c == '/') {
         while (*pos && !IsLineEnd(*pos)) ++pos;
     } else {
-        while (*pos && !IsBlank(*pos) && !IsLineEnd(*pos)) {
+        while (*pos && !QvIsBlank(*pos) && !IsLineEnd(*pos)) {
             if (n < max) token[n++] = *pos;
             ++pos;
         }
@@ -82,7 +82,7 @@ int QVExecuteScript(tQVScriptCB* cb, const char** pos) {
     if (token[0] == 0) {
         // A blank or comment line leaves the position at its line end.
         if (pos) *pos = after;
-        while (IsBlank(*after)) ++after;
+        while (QvIsBlank(*after)) ++after;
         return *after == 0 ? -1 : 0;
     }
     for (char* p = token; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
@@ -92,7 +92,7 @@ int QVExecuteScript(tQVScriptCB* cb, const char** pos) {
             return cb->cmds[i].id;
         }
     }
-    while (IsBlank(*at)) ++at;
+    while (QvIsBlank(*at)) ++at;
     if (pos) *pos = at;
     return cb->defaultId;
 }

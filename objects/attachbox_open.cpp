@@ -2,13 +2,8 @@
 // before it selected the line).
 #include "framework/forms/form.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "objects/attachbox.h"
-
-namespace {
-
-constexpr long kCmdViewFile = 339;
-
-}  // namespace
 
 int CAttachBox::DblClick(TQPoint) {
     CForm* form = GetForm();

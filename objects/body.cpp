@@ -6,6 +6,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/objrequests.h"
 #include "document/nativeformat.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kRecordBytes = 10;
-constexpr int kReqDelete = 11;
 constexpr int kReqPriorityHint = 18;
 constexpr int kBodyTextKind = 6;
 constexpr int kBodyViewID = 2;
@@ -320,14 +320,10 @@ void CBody::DeleteHook(long offset, long length) {
     if (!LoggedIn() || length <= 0) return;
     CQVConnObject* conn = fMessage->GetCQVConnObj();
     auto send = [&](int32_t shortLength, int32_t longLength) {
-        tReqData record{};
-        uint8_t* r = record.bytes;
-        ZOVPut16(r, static_cast<uint16_t>(fMessage->GetObjID()));
-        ZOVPut16(r + 2, kBodyTextKind);
-        ZOVPut32(r + 4, static_cast<uint32_t>(offset));
-        ZOVPut16(r + 8, static_cast<uint16_t>(shortLength));
-        ZOVPut32(r + 10, static_cast<uint32_t>(longLength));
-        return conn->SendZOV(kReqDelete, &record, false);
+        tReqData record = MakeDeleteRequest(static_cast<int16_t>(fMessage->GetObjID()), kBodyTextKind,
+                                            static_cast<uint32_t>(offset), static_cast<int16_t>(shortLength),
+                                            longLength);
+        return conn->SendZOV(kReqDeletePart, &record, false);
     };
     if (fServerVersion > kWholeDeleteVersion) {
         send(0, static_cast<int32_t>(length));
@@ -347,12 +343,8 @@ void CBody::SetFlushTimer() {
 
 void CBody::ClearServerStyleStream(int16_t kind) {
     if ((kind != kODOldStyles && kind != kODNewStyles) || !fEditable || !fMessage || !LoggedIn()) return;
-    tReqData record{};
-    uint8_t* r = record.bytes;
-    ZOVPut16(r, static_cast<uint16_t>(fMessage->GetObjID()));
-    ZOVPut16(r + 2, static_cast<uint16_t>(kind));
-    ZOVPut32(r + 10, 0xFFFFFFFFu);
-    fMessage->GetCQVConnObj()->SendZOV(kReqDelete, &record, false);
+    tReqData record = MakeDeleteRequest(static_cast<int16_t>(fMessage->GetObjID()), kind, 0, 0, -1);
+    fMessage->GetCQVConnObj()->SendZOV(kReqDeletePart, &record, false);
 }
 
 void CBody::SendStyles(int16_t kind, TQHandle styles) {

@@ -43,10 +43,6 @@ constexpr int16_t kNamedTimeZones = 131;
 // The second time-zone field (where an event ends).
 constexpr int16_t kTimeZoneEndFieldID = 8031;
 
-bool LoggedIn(CQVConnObject* conn) {
-    return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB();
-}
-
 }  // namespace
 
 int PropToFldType(int32_t property, int32_t dataKind) {
@@ -220,7 +216,7 @@ int CEnvelope::Validate(CBox* box) {
         return CForm::Validate(box);
     }
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
-    if (LoggedIn(conn) && dirty && field >= 1000) SendBoxDataToServer(box, field, line);
+    if (LoggedInWithLink(conn) && dirty && field >= 1000) SendBoxDataToServer(box, field, line);
     return CForm::Validate(box);
 }
 
@@ -246,7 +242,7 @@ void CEnvelope::SendSubject() {
     std::memcpy(title + 1, translated, static_cast<size_t>(out));
     if (CWind* wind = GetWind()) wind->SetTitle(title);
     CQVConnObject* conn = fObject->GetCQVConnObj();
-    if (!LoggedIn(conn)) return;
+    if (!LoggedInWithLink(conn)) return;
     tReqData record{};
     uint8_t* r = record.bytes;
     ZOVPut16(r, static_cast<uint16_t>(fObject->GetObjID()));

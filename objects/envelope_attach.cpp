@@ -15,6 +15,7 @@
 #include "foundation/handles.h"
 #include "framework/exchange/parcel.h"
 #include "framework/exchange/parceltypes.h"
+#include "framework/windows/commands.h"
 #include "platform/paths.h"
 #include "foundation/menubar.h"
 #include "framework/forms/group.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr long kCmdSaveAttachment = 161;
-constexpr long kCmdViewFile = 339;
 constexpr uint16_t kAttachIncomplete = 0x0400;
 constexpr int32_t kErrSelectAttachment = 4028;
 constexpr int32_t kErrIncompleteView = 4057;

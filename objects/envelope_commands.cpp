@@ -12,6 +12,7 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/objrequests.h"
 #include "client/openrequest.h"
 #include "client/registries.h"
 #include "foundation/menubar.h"
@@ -43,7 +44,6 @@ enum : long {
     kCmdEditorClick = 258,
     kCmdAddToAddressBook = 275,
     kCmdAddressBook = 338,
-    kEnvelopeCommandsCmdViewFile = 339,
 };
 
 // Where a command of the table is offered.
@@ -56,8 +56,6 @@ enum tEnvMenu : int {
     kEnvUserMenu,
 };
 
-// Request 11 deletes a part of an object: here the data of one field line.
-constexpr int kReqDeleteData = 11;
 // Object type of the form TryOpenIt asks for.
 constexpr int kObjTypeForm = 12;
 // A box that opens what its text names on a double click.
@@ -84,10 +82,6 @@ constexpr int kPrintPlain = 1;
 constexpr int16_t kPrefPrintMessageEnvelope = 4508;
 constexpr int16_t kPrefPrintDocumentEnvelope = 4528;
 constexpr int kSenderLine = 32;
-
-bool IsLoggedInConn(CQVConnObject* conn) {
-    return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB();
-}
 
 bool TakesResume(int16_t field) {
     return field == kEnvSender || field == kEnvTo || field == kEnvCc || field == kEnvBcc || field == kSenderLine;
@@ -187,7 +181,7 @@ void CEnvelope::UpdateMenus() {
 // ---------------------------------------------------------------------------
 // What the commands check
 
-bool CEnvelope::IsLoggedIn(long) { return fObject && IsLoggedInConn(fObject->GetCQVConnObj()); }
+bool CEnvelope::IsLoggedIn(long) { return fObject && LoggedInWithLink(fObject->GetCQVConnObj()); }
 
 bool CEnvelope::HasSelectedName(long) {
     std::string name;
@@ -238,14 +232,11 @@ bool CEnvelope::RemoveGroup(long) {
     if (RemoveExpandingGroup(static_cast<int16_t>(gCmdArg), -1, collect, &gone) < 0) return true;
     AdjustBounds();
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
-    if (!IsLoggedInConn(conn)) return true;
+    if (!LoggedInWithLink(conn)) return true;
     for (const auto& [field, line] : gone.fields) {
-        tReqData record{};
-        uint8_t* r = record.bytes;
-        ZOVPut16(r, static_cast<uint16_t>(fObject->GetObjID()));
-        ZOVPut16(r + 2, static_cast<uint16_t>(field));
-        ZOVPut16(r + 4, static_cast<uint16_t>(line));
-        conn->SendZOV(kReqDeleteData, &record, false);
+        tReqData record = MakeDeleteRequest(static_cast<int16_t>(fObject->GetObjID()), static_cast<int16_t>(field),
+                                            static_cast<uint16_t>(line));
+        conn->SendZOV(kReqDeletePart, &record, false);
     }
     return true;
 }
@@ -337,7 +328,7 @@ bool CEnvelope::ShowResumeForForm(int16_t option) {
 
 void CEnvelope::TryOpenIt(const std::string& name, int16_t line) {
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
-    if (!IsLoggedInConn(conn)) return;
+    if (!LoggedInWithLink(conn)) return;
     const std::string text = name.substr(0, kOpenNameMax);
     unsigned char pname[kOpenNameMax + 1] = {static_cast<unsigned char>(text.size())};
     std::memcpy(pname + 1, text.data(), text.size());
@@ -355,7 +346,7 @@ int CEnvelope::DblClick(TQPoint where, CBox* box) {
     if (field < 0 && box) field = box->GetID();
     if (TakesResume(field)) return ShowResumeForForm(kResumeOfPerson) ? 1 : 0;
     if (field == kEnvAttachments) {
-        if (gApp) gApp->PostCommandToView(this, kEnvelopeCommandsCmdViewFile, 0);
+        if (gApp) gApp->PostCommandToView(this, kCmdViewFile, 0);
         return 1;
     }
     if (box && (box->GetAttrs() & kAttrOpensOnDoubleClick) && !(fOptions & kOptionNoOpenOnDoubleClick)) {

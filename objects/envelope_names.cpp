@@ -45,8 +45,6 @@ constexpr int16_t kKeyEnter = 145;
 constexpr long kCmdOpenFieldEditor = 250;
 constexpr long kEnvelopeNamesCmdViewFile = 339;
 
-bool EnvelopeNamesLoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
-
 CFixedList* NameList(const CForm* form, int16_t field) {
     CGroup* group = form->GetGroupPtr(field);
     return group && group->IsA(CFixedList::kClassID) ? static_cast<CFixedList*>(group) : nullptr;
@@ -191,7 +189,7 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     int16_t position = SubFldToServerIndex(field, line, true);
     if (changed && wasValidated) {
         // The old name leaves the server's list; the new one takes its place.
-        if (EnvelopeNamesLoggedIn(conn)) SendNameDelete(fObject, kind, position);
+        if (LoggedInWithLink(conn)) SendNameDelete(fObject, kind, position);
         SetBoxValidated(box, 0, false);
     } else {
         ++position;
@@ -212,7 +210,7 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
         return 0;
     }
     int userClass = 0;
-    const auto result = EnvelopeNamesLoggedIn(conn) ? ValidateName(fObject, &text, kind, position, fValidationMode != 1, &userClass)
+    const auto result = LoggedInWithLink(conn) ? ValidateName(fObject, &text, kind, position, fValidationMode != 1, &userClass)
                                        : kNameQueryFailed;
     fLastValidation = result;
     if (result == kNameNotFound && fValidationMode == 2) {
@@ -476,7 +474,7 @@ void CEnvelope::Delete1Name(int16_t field, int16_t line) {
     CBox* box = NameLine(field, line);
     if (!box) return;
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
-    if (IsValidated(box) && EnvelopeNamesLoggedIn(conn))
+    if (IsValidated(box) && LoggedInWithLink(conn))
         SendNameDelete(fObject, FldIdToObjData(field), SubFldToServerIndex(field, line, false));
     if (line == 0 && CountLines(field) == 1) {
         SetText(box, "", 0);
@@ -561,7 +559,7 @@ bool CEnvelope::ValidateNamesForClosing() {
 int CEnvelope::AttachByPath(const std::string& path) {
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
     auto upload = TransferHooks().uploadAttachment;
-    if (!upload || !EnvelopeNamesLoggedIn(conn)) return -1;
+    if (!upload || !LoggedInWithLink(conn)) return -1;
     return upload(conn, fObject->GetObjID(), path.substr(0, 299), fDeleteAfterAttach);
 }
 

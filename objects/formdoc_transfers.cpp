@@ -15,6 +15,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "framework/windows/commands.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
 #include "editor/filechoice.h"
@@ -166,8 +167,7 @@ int CFormDoc::SaveEmbeddedAttachmentByName(const std::string& name, bool view) {
 }
 
 long CFormDoc::DoAttachmentCommand(long command) {
-    constexpr long kCmdSaveAttachment = 161, kCmdOpenFirstAttachment = 166, kCmdViewFile = 339,
-                   kCmdDeleteAttachment = 386;
+    constexpr long kCmdSaveAttachment = 161, kCmdOpenFirstAttachment = 166, kCmdDeleteAttachment = 386;
     switch (command) {
         case kCmdSaveAttachment:
             if (fForm) fForm->SaveFormAttachment(gEvent.control != 0);

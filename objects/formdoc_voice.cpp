@@ -8,7 +8,9 @@
 #include "client/connobject.h"
 #include "client/enclosingwind.h"
 #include "client/hostorder.h"
+#include "client/objrequests.h"
 #include "client/protocol_shapes.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/splitbar.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
@@ -19,12 +21,10 @@ namespace {
 
 // The login reply's flags word: the server takes voice messages.
 constexpr uint16_t kLoginFlagVoice = 0x8;
-constexpr long kCmdViewFile = 339;
 constexpr long kCmdInsertVoice = 360;
 constexpr int kVoiceSplitBarID = 2002;
 constexpr int kBar = 4;
-// Request 11 deletes part of an object; kind 7 an attachment.
-constexpr int kReqDeletePart = 11;
+// What request 11 deletes: kind 7 an attachment.
 constexpr int16_t kPartAttachment = 7;
 constexpr uint16_t kItemUnread = 0x80;
 
@@ -128,10 +128,7 @@ long CFormDoc::DoVoiceCommand(long command) {
 void CFormDoc::DeleteAttachment(int32_t n) {
     if (n < 0 || static_cast<size_t>(n) >= fAttachments.size()) return;
     if (CQVConnObject* conn = GetCQVConnObj()) {
-        tReqData record{};
-        HostPut16(record.bytes, GetObjID());
-        HostPut16(record.bytes + 2, kPartAttachment);
-        HostPut16(record.bytes + 4, static_cast<int16_t>(n));
+        tReqData record = MakeDeleteRequest(GetObjID(), kPartAttachment, static_cast<uint16_t>(n));
         conn->SendZOV(kReqDeletePart, &record, false);
     }
     RemoveAttachFromList(n);

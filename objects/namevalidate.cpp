@@ -10,6 +10,7 @@
 #include "client/hostorder.h"
 #include "client/mlitem.h"
 #include "client/registries.h"
+#include "client/objrequests.h"
 #include "objects/chat.h"
 #include "objects/extchat.h"
 #include "objects/formdoc.h"
@@ -24,8 +25,6 @@ constexpr int kReplyNameAt = 9;
 constexpr uint8_t kFullRecordFlag = 0x80;
 constexpr int kNameBufferMax = 255;
 
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
-
 std::string Translated(CQVObject* object, const std::string& text, uint16_t from, uint16_t to, int32_t max) {
     std::string out(static_cast<size_t>(2 * text.size() + 2), '\0');
     int32_t length = static_cast<int32_t>(out.size());
@@ -35,9 +34,7 @@ std::string Translated(CQVObject* object, const std::string& text, uint16_t from
 }
 
 void CloseResultList(CQVConnObject* conn, int16_t list) {
-    tReqData record{};
-    HostPut16(record.bytes, list);
-    record.bytes[2] = 1;
+    tReqData record = MakeCloseRequest(list, 1);
     conn->SendZOV(kReqClose, &record, false);
 }
 
@@ -127,7 +124,7 @@ void CNameValSendReply::RequestFail(int, tReplyData*) {
 tValidateNameResult ValidateName(CQVObject* object, std::string* name, int16_t kind, int16_t position,
                                  bool mayShowList, int* userClass) {
     CQVConnObject* conn = object ? object->GetCQVConnObj() : nullptr;
-    if (!LoggedIn(conn) || !name) return kNameQueryFailed;
+    if (!LoggedInWithLink(conn) || !name) return kNameQueryFailed;
     const std::string server =
         Translated(object, *name, object->GetLocalCharset(), object->GetServerCharset(), kNameQueryMax);
     auto* query = new CNameValSendReply(conn);
@@ -166,7 +163,7 @@ tValidateNameResult ValidateName(CQVObject* object, std::string* name, int16_t k
 
 int SendNameDelete(CQVObject* object, int16_t kind, int16_t position) {
     CQVConnObject* conn = object ? object->GetCQVConnObj() : nullptr;
-    if (!LoggedIn(conn)) return -1;
+    if (!LoggedInWithLink(conn)) return -1;
     tReqData record;
     PackNameRequest(object->GetObjID(), kind, position, kNameOpDelete, 0, std::string(), &record);
     return conn->SendZOV(kReqNameValidate, &record, false);
@@ -174,7 +171,7 @@ int SendNameDelete(CQVObject* object, int16_t kind, int16_t position) {
 
 int SendNamePick(CQVObject* object, const tMLItem& picked, int16_t kind, int16_t position) {
     CQVConnObject* conn = object ? object->GetCQVConnObj() : nullptr;
-    if (!LoggedIn(conn)) return -1;
+    if (!LoggedInWithLink(conn)) return -1;
     tReqData record{};
     HostPut16(record.bytes, picked.fContainerID);
     HostPut16(record.bytes + 2, picked.fIndex);

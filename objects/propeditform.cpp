@@ -25,7 +25,7 @@ constexpr int16_t kFieldNames[] = {kEnvTo, kEnvCc, kEnvBcc};
 constexpr int16_t kFieldScrolling = 10001;
 constexpr int16_t kFieldAdminOnly1 = 1005, kFieldAdminOnly2 = 1003;
 constexpr long kCmdDelete = 144;
-constexpr long kCmdsOffWithServer[] = {339, 161, 160};
+constexpr long kCmdsOffWithServer[] = {kCmdViewFile, 161, 160};
 
 bool IsNameFieldID(int16_t id) {
     for (int16_t f : kFieldNames)

@@ -7,6 +7,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/macfileinfo.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "link/zov.h"
@@ -25,20 +26,6 @@ constexpr int kObjDataCount = 8;
 // Request 10: object id, part kind, a zero word, the count word, the bytes.
 constexpr int kPacketHeader = 8;
 constexpr uint16_t kLastPacket = 0x8000;
-// The file information: type, creator, flags, the name (length-prefixed, 32
-// bytes), the two fork lengths and the two dates.
-constexpr int kInfoType = 0;
-constexpr int kInfoCreator = 4;
-constexpr int kInfoName = 10;
-constexpr int kInfoNameMax = 31;
-constexpr int kInfoDataLength = 42;
-constexpr int kInfoCreated = 50;
-constexpr int kInfoModified = 54;
-// Request 27: options, the parent object, the attachment index, the file's
-// information.
-constexpr int kUploadParent = 2;
-constexpr int kUploadIndex = 4;
-constexpr int kUploadInfo = 6;
 constexpr int kFileNameMax = 64;
 // An attachment that never finished uploading.
 constexpr uint16_t kAttachIncomplete = 0x0400;
@@ -116,21 +103,18 @@ int CVoiceAttach::UpLoad(int16_t parentID, int16_t index, int32_t size, const st
     fFileSize = size;
     fFileName = name.substr(0, kFileNameMax);
     if (CVoicePane* pane = Pane()) pane->SetUploading();
-    tReqData record{};
-    HostPut16(record.bytes, 0);
-    HostPut16(record.bytes + kUploadParent, parentID);
-    HostPut16(record.bytes + kUploadIndex, index);
-    uint8_t* info = record.bytes + kUploadInfo;
-    HostPut32(info + kInfoType, static_cast<int32_t>(kWaveFileType));
-    HostPut32(info + kInfoCreator, static_cast<int32_t>(kVoiceUploadCreator));
-    const int n = std::min<int>(static_cast<int>(fFileName.size()), kInfoNameMax);
-    info[kInfoName] = static_cast<uint8_t>(n);
-    std::memcpy(info + kInfoName + 1, fFileName.data(), static_cast<size_t>(n));
-    HostPut32(info + kInfoDataLength, size);
+    tMacFileInfo info;
+    info.type = kWaveFileType;
+    info.creator = kVoiceUploadCreator;
+    const int n = std::min<int>(static_cast<int>(fFileName.size()), kMacFileNameMax);
+    info.name[0] = static_cast<unsigned char>(n);
+    std::memcpy(info.name + 1, fFileName.data(), static_cast<size_t>(n));
+    info.dataLength = static_cast<uint32_t>(size);
     unsigned long now = 0;
     TQGetDateTime(&now);
-    HostPut32(info + kInfoCreated, static_cast<int32_t>(now));
-    HostPut32(info + kInfoModified, static_cast<int32_t>(now));
+    info.created = info.modified = static_cast<uint32_t>(now);
+    // The newer record form, whatever the server's version.
+    tReqData record = MakeUploadRequest(kUploadRecordVersion, 0, parentID, index, info);
     fState = kVoiceXfrWaiting;
     if (CQVObject* parent = Parent()) {
         parent->IncrementUploads();
@@ -149,10 +133,10 @@ int CVoiceAttach::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendRe
             fObjID = HostGet16(r + kXfrReplyObject);
             fPart = kPartData;
             fState = kVoiceXfrMoving;
-            const uint8_t* info = r + kReplyFileInfo;
-            fFileSize = HostGet32(info + kInfoDataLength);
-            const int n = std::min<int>(info[kInfoName], kInfoNameMax);
-            fFileName.assign(reinterpret_cast<const char*>(info + kInfoName + 1), static_cast<size_t>(n));
+            tMacFileInfo info;
+            ReadMacFileInfo(r + kReplyFileInfo, &info);
+            fFileSize = static_cast<int32_t>(info.dataLength);
+            fFileName.assign(reinterpret_cast<const char*>(info.name + 1), info.name[0]);
             return 0;
         }
         case kVoiceReqUpload:

@@ -40,14 +40,6 @@ bool IsCheckType(DWORD type) {
 bool IsRadioType(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
 bool IsPushType(DWORD type) { return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON; }
 
-std::string TextOf(HWND hwnd) {
-    int n = GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    n = GetWindowTextA(hwnd, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return text;
-}
-
 void Notify(HWND hwnd, WORD code) {
     HWND parent = GetParent(hwnd);
     if (parent)
@@ -94,7 +86,7 @@ void SetPushed(HWND hwnd, bool pushed) {
 }
 
 void DrawLabel(HDC dc, HWND hwnd, RECT r, UINT format) {
-    std::string text = TextOf(hwnd);
+    std::string text = QvWindowText(hwnd);
     if (text.empty()) return;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
@@ -167,7 +159,7 @@ void PaintCheckOrRadio(HDC dc, HWND hwnd, const RECT& client, const ButtonState&
     DrawLabel(dc, hwnd, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (GetFocus() == hwnd) {
         RECT f = text;
-        DrawTextA(dc, TextOf(hwnd).c_str(), -1, &f, DT_CALCRECT | DT_SINGLELINE);
+        DrawTextA(dc, QvWindowText(hwnd).c_str(), -1, &f, DT_CALCRECT | DT_SINGLELINE);
         f.top = text.top + (text.bottom - text.top - (f.bottom - f.top)) / 2;
         f.bottom = f.top + (f.bottom - f.top);
         Inflate(&f, 1, 1);
@@ -181,7 +173,7 @@ void PaintGroupBox(HDC dc, HWND hwnd, const RECT& client) {
     RECT frame = client;
     frame.top += tm.tmHeight / 2;
     DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-    std::string text = TextOf(hwnd);
+    std::string text = QvWindowText(hwnd);
     if (text.empty()) return;
     RECT t{client.left + 8, client.top, client.right - 8, client.top + tm.tmHeight};
     DrawTextA(dc, text.c_str(), -1, &t, DT_CALCRECT | DT_SINGLELINE);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/asciitext.h"
 #include "platform/button.h"
 #include "platform/icons.h"
 #include "platform/modaldepth.h"
@@ -357,12 +358,6 @@ HFONT DialogFont(const DialogTemplate& t, bool& owned) {
     return font;
 }
 
-std::string Upper(const char* s) {
-    std::string u;
-    for (; s && *s; ++s) u += static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-    return u;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -394,7 +389,7 @@ bool QvPaintControl(HWND hwnd, UINT message, WPARAM wParam, void (*paint)(HWND h
 
 bool QvRegisterDialogClass(LPCSTR className) {
     if (!className || IS_INTRESOURCE(className)) return false;
-    std::string name = Upper(className);
+    std::string name = QvAsciiUpper(className);
     if (name == kQvDialogClass) {
         WNDCLASSA existing{};
         if (GetClassInfoA(nullptr, kQvDialogClass, &existing)) return true;
@@ -513,7 +508,7 @@ HWND QvCreateDialogFromTemplate(HINSTANCE instance, const void* bytes, DWORD siz
 
     for (const ItemTemplate& it : t.items) {
         const char* text = it.ordinal ? "" : it.text.c_str();
-        bool iconByName = !it.ordinal && Upper(it.className.c_str()) == "STATIC" &&
+        bool iconByName = !it.ordinal && QvAsciiUpper(it.className.c_str()) == "STATIC" &&
                           (it.style & SS_TYPEMASK) == SS_ICON;
         if (iconByName) text = "";
         HWND c = CreateWindowExA(it.exStyle | WS_EX_NOPARENTNOTIFY, it.className.c_str(), text,

@@ -114,11 +114,6 @@ Display& D() {
     return d;
 }
 
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd && (static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
-
 HWND WindowOfNative(Uint32 windowId) {
     SDL_Window* w = SDL_GetWindowFromID(windowId);
     if (!w) return nullptr;
@@ -243,7 +238,7 @@ void GiveBackKeyboard() {
         if (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_POPUP_MENU) return nullptr;
         return &it->second;
     };
-    NativeWindow* target = shownNative(TopLevelOf(GetActiveWindow()));
+    NativeWindow* target = shownNative(QvTopLevelOf(GetActiveWindow()));
     for (size_t i = 0; !target && i < d.order.size(); ++i) target = shownNative(d.order[i]);
     if (!target) return;
     const QvDesktopKeyboard now = QvX11KeyboardHolder(target->window);
@@ -287,7 +282,7 @@ void ComeForwardOnPress(Uint32 windowId) {
         known = known || holder != QvDesktopKeyboard::kUnknown;
     }
     if (!known && SDL_GetKeyboardFocus()) return;
-    NativeWindow* target = IsWindowEnabled(hwnd) ? pressed : shownNative(TopLevelOf(GetActiveWindow()));
+    NativeWindow* target = IsWindowEnabled(hwnd) ? pressed : shownNative(QvTopLevelOf(GetActiveWindow()));
     if (target) SDL_SetWindowInputFocus(target->window);
 }
 
@@ -548,7 +543,7 @@ void ResetDesktopIme() {
 }
 
 void PlaceCandidates(POINT screen, const RECT& exclude) {
-    HWND top = TopLevelOf(GetFocus());
+    HWND top = QvTopLevelOf(GetFocus());
     if (!top) return;
     RECT frame{};
     GetWindowRect(top, &frame);

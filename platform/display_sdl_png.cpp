@@ -2,17 +2,10 @@
 // surface. The surface is the same headless and on a display, so the file is too.
 #include "platform/window_display.h"
 
-namespace {
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd && (static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
-}  // namespace
-
 bool QvWriteWindowPng(HWND hwnd, const char* utf8Path) {
     if (!hwnd || !utf8Path || !IsWindow(hwnd)) return false;
     QvSurface* surface = QvWindowSurface(hwnd);
-    HWND top = TopLevelOf(hwnd);
+    HWND top = QvTopLevelOf(hwnd);
     if (!surface || !top) return false;
     RECT window{}, topRect{};
     if (!GetWindowRect(hwnd, &window) || !GetWindowRect(top, &topRect)) return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/asciitext.h"
 #include "platform/scrollbar.h"
 #include "platform/wingdi.h"
 
@@ -64,14 +65,12 @@ void Notify(ListBox& l, WORD code) {
                  reinterpret_cast<LPARAM>(l.hwnd));
 }
 
-int Upper(int c) { return std::toupper(static_cast<unsigned char>(c)); }
-
 // Case-blind comparison of the first n bytes (n = prefix length) or of whole texts.
 bool StartsWith(const std::string& text, const char* prefix) {
     const size_t n = std::strlen(prefix);
     if (text.size() < n) return false;
     for (size_t i = 0; i < n; ++i)
-        if (Upper(text[i]) != Upper(prefix[i])) return false;
+        if (QvAsciiUpper(text[i]) != QvAsciiUpper(prefix[i])) return false;
     return true;
 }
 
@@ -82,7 +81,7 @@ bool SameText(const std::string& text, const char* other) {
 int CompareText(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const int d = Upper(a[i]) - Upper(b[i]);
+        const int d = QvAsciiUpper(a[i]) - QvAsciiUpper(b[i]);
         if (d != 0) return d;
     }
     return static_cast<int>(a.size()) - static_cast<int>(b.size());

@@ -8,6 +8,7 @@
 
 #include "platform/button.h"
 #include "platform/dialog.h"
+#include "platform/dialogtemplate.h"
 #include "platform/listbox.h"
 #include "platform/mdi.h"
 #include "platform/msgbox.h"
@@ -153,25 +154,17 @@ void BuildList(MdiClient& m) {
 
 // --- The frame's title while a child is maximised ----------------------------------
 
-std::string TextOf(HWND hwnd) {
-    int n = GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
-    n = GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(std::max(n, 0)));
-    return text;
-}
-
 // Puts the frame's title up: its own, followed by " - [title]" of the maximised
 // child. The frame's own procedure is not asked: this is the client's doing.
 void ShowFrameTitle(MdiClient& m) {
     if (!m.frame || !IsWindow(m.frame)) return;
     if (!m.frameTitleKnown) {
-        m.frameTitle = TextOf(m.frame);
+        m.frameTitle = QvWindowText(m.frame);
         m.frameTitleKnown = true;
     }
     std::string text = m.frameTitle;
     if (m.maximized && IsWindow(m.maximized)) {
-        const std::string child = TextOf(m.maximized);
+        const std::string child = QvWindowText(m.maximized);
         if (!child.empty()) text += (text.empty() ? "[" : " - [") + child + "]";
     }
     DefWindowProcA(m.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -535,62 +528,15 @@ constexpr int kSelectWindowList = 100;
 // The dialog's template number, in a resource module of the platform's own.
 constexpr unsigned kSelectWindowTemplate = 32001;
 
-void PutU16(std::vector<unsigned char>& d, unsigned v) {
-    d.push_back(static_cast<unsigned char>(v));
-    d.push_back(static_cast<unsigned char>(v >> 8));
-}
-void PutU32(std::vector<unsigned char>& d, uint32_t v) {
-    PutU16(d, v & 0xFFFF);
-    PutU16(d, v >> 16);
-}
-void PutText(std::vector<unsigned char>& d, const char* text) {
-    for (const char* c = text; *c; ++c) d.push_back(static_cast<unsigned char>(*c));
-    d.push_back(0);
-}
-void PutControl(std::vector<unsigned char>& d, DWORD style, int x, int y, int cx, int cy, int id,
-                const char* className, const char* text) {
-    PutU32(d, style | WS_CHILD | WS_VISIBLE);
-    PutU32(d, 0);
-    PutU32(d, 0);
-    for (int v : {x, y, cx, cy, id}) PutU16(d, static_cast<unsigned>(v));
-    PutText(d, className);
-    d.push_back(0);
-    PutText(d, text);
-}
-
 // The template: a list of the windows, OK and Cancel.
-const std::vector<unsigned char>& SelectWindowTemplate() {
-    static const std::vector<unsigned char> bytes = [] {
-        std::vector<unsigned char> d;
-        PutU32(d, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT);
-        PutU32(d, 0);
-        PutU32(d, 0);
-        for (int v : {0, 0, 186, 126, 3, 8, 400}) PutU16(d, static_cast<unsigned>(v));
-        d.push_back(0);  // not italic
-        d.push_back(0);  // charset
-        PutText(d, "");
-        PutText(d, "");
-        PutText(d, "Select Window");
-        PutText(d, "MS Sans Serif");
-        PutControl(d, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 7, 172, 90,
-                   kSelectWindowList, kQvListBoxClass, "");
-        PutControl(d, BS_DEFPUSHBUTTON | WS_TABSTOP, 75, 104, 50, 14, IDOK, "BUTTON", "OK");
-        PutControl(d, BS_PUSHBUTTON | WS_TABSTOP, 129, 104, 50, 14, IDCANCEL, "BUTTON", "Cancel");
-        return d;
-    }();
-    return bytes;
-}
-
 HINSTANCE SelectWindowModule() {
-    static QvResourceEntry entry{};
-    static QvResourceTable table{};
-    static HINSTANCE module = [] {
-        const std::vector<unsigned char>& bytes = SelectWindowTemplate();
-        entry = QvResourceEntry{nullptr, QV_RT_DIALOG, nullptr, kSelectWindowTemplate, bytes.data(),
-                                static_cast<uint32_t>(bytes.size())};
-        table = QvResourceTable{&entry, 1};
-        return QvRegisterResourceModule(&table);
-    }();
+    static const std::vector<unsigned char> bytes = QvDialogTemplate(
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT, 0, 186, 126, "Select Window",
+        {{LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 7, 172, 90, kSelectWindowList,
+          kQvListBoxClass, ""},
+         {BS_DEFPUSHBUTTON | WS_TABSTOP, 75, 104, 50, 14, IDOK, "BUTTON", "OK"},
+         {BS_PUSHBUTTON | WS_TABSTOP, 129, 104, 50, 14, IDCANCEL, "BUTTON", "Cancel"}});
+    static const HINSTANCE module = QvRegisterDialogTemplate(kSelectWindowTemplate, bytes);
     return module;
 }
 

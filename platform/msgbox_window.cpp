@@ -6,6 +6,7 @@
 
 #include "platform/button.h"
 #include "platform/dialog.h"
+#include "platform/dialogtemplate.h"
 #include "platform/display_driver.h"
 #include "platform/display_sdl.h"
 #include "platform/msgbox.h"
@@ -31,47 +32,10 @@ constexpr int kButtonGap = 8;
 constexpr int kTextMinW = 180;
 constexpr int kTextMaxW = 440;
 
-void PutU16(std::vector<unsigned char>& d, unsigned v) {
-    d.push_back(static_cast<unsigned char>(v));
-    d.push_back(static_cast<unsigned char>(v >> 8));
-}
-void PutU32(std::vector<unsigned char>& d, uint32_t v) {
-    PutU16(d, v & 0xFFFF);
-    PutU16(d, v >> 16);
-}
-void PutText(std::vector<unsigned char>& d, const char* text) {
-    for (const char* c = text; *c; ++c) d.push_back(static_cast<unsigned char>(*c));
-    d.push_back(0);
-}
-
-const std::vector<unsigned char>& BoxTemplate() {
-    static const std::vector<unsigned char> bytes = [] {
-        std::vector<unsigned char> d;
-        PutU32(d, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-        PutU32(d, WS_EX_TOPMOST);
-        PutU32(d, 0);
-        for (int v : {0, 0, 120, 60, 0, 8, 400}) PutU16(d, static_cast<unsigned>(v));
-        d.push_back(0);  // not italic
-        d.push_back(0);  // charset
-        PutText(d, "");
-        PutText(d, "");
-        PutText(d, "");
-        PutText(d, "MS Sans Serif");
-        return d;
-    }();
-    return bytes;
-}
-
 HINSTANCE BoxModule() {
-    static QvResourceEntry entry{};
-    static QvResourceTable table{};
-    static HINSTANCE module = [] {
-        const std::vector<unsigned char>& bytes = BoxTemplate();
-        entry = QvResourceEntry{nullptr, QV_RT_DIALOG, nullptr, kBoxTemplate, bytes.data(),
-                                static_cast<uint32_t>(bytes.size())};
-        table = QvResourceTable{&entry, 1};
-        return QvRegisterResourceModule(&table);
-    }();
+    static const std::vector<unsigned char> bytes = QvDialogTemplate(
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, WS_EX_TOPMOST, 120, 60, "", {});
+    static const HINSTANCE module = QvRegisterDialogTemplate(kBoxTemplate, bytes);
     return module;
 }
 

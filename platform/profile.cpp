@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/asciitext.h"
 #include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/locations.h"
@@ -32,13 +33,11 @@ struct Line {
     std::string value;  // key value, trimmed (quotes kept)
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::string Trim(std::string_view s) {
     size_t b = 0;
     size_t e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && QvIsBlank(s[b])) ++b;
+    while (e > b && QvIsBlank(s[e - 1])) --e;
     return std::string(s.substr(b, e - b));
 }
 
@@ -174,7 +173,7 @@ bool ForgesLines(const char* name, bool isKey) {
     if (!name) return false;
     const size_t len = std::strlen(name);
     if (HasLineBreak(name)) return true;
-    if (len && (IsBlank(name[0]) || IsBlank(name[len - 1]))) return true;
+    if (len && (QvIsBlank(name[0]) || QvIsBlank(name[len - 1]))) return true;
     if (!isKey) return std::strchr(name, ']') != nullptr;
     return len == 0 || name[0] == '[' || name[0] == ';' || std::strchr(name, '=') != nullptr;
 }
@@ -239,7 +238,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     if (const Line* line = FindKey(lines, section, key)) return CopyString(Unquote(line->value), buffer, size);
     // The default loses its trailing blanks, as on Windows.
     std::string def = defaultValue ? defaultValue : "";
-    while (!def.empty() && IsBlank(def.back())) def.pop_back();
+    while (!def.empty() && QvIsBlank(def.back())) def.pop_back();
     return CopyString(def, buffer, size);
 }
 
@@ -256,7 +255,7 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     std::string value = Unquote(line->value);
     if (value.empty()) return static_cast<UINT>(defaultValue);
     size_t i = 0;
-    while (i < value.size() && IsBlank(value[i])) ++i;
+    while (i < value.size() && QvIsBlank(value[i])) ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
     UINT base = 10;

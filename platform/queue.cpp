@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/instancelink.h"
+#include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/display_driver.h"
 #include "platform/errors.h"
@@ -84,14 +85,6 @@ struct Queue {
 Queue& Q() {
     static Queue q;
     return q;
-}
-
-std::string Upper(const char* s) {
-    std::string r = s ? s : "";
-    for (char& c : r) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return r;
 }
 
 bool MatchesWindow(HWND filter, HWND hwnd) {
@@ -577,7 +570,7 @@ UINT RegisterWindowMessageA(LPCSTR name) {
         return 0;
     }
     Queue& q = Q();
-    std::string key = Upper(name);
+    std::string key = QvAsciiUpper(name);
     auto it = q.registered.find(key);
     if (it != q.registered.end()) return it->second;
     if (q.nextRegistered == 0) return 0;  // all 16384 numbers used

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/errors.h"
+#include "platform/asciitext.h"
 #include "platform/window_state.h"
 
 namespace qvwin {
@@ -21,15 +22,7 @@ State& S() {
     return s;
 }
 
-std::string Upper(const char* s) {
-    std::string r = s ? s : "";
-    for (char& c : r) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return r;
-}
-
-bool EqualNoCase(const std::string& a, const char* b) { return Upper(a.c_str()) == Upper(b); }
+bool EqualNoCase(const std::string& a, const char* b) { return QvAsciiUpper(a.c_str()) == QvAsciiUpper(b); }
 
 LRESULT DesktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ERASEBKGND) return 1;
@@ -46,7 +39,7 @@ WndClass* FindClass(LPCSTR name) {
         }
         return nullptr;
     }
-    auto it = s.classes.find(Upper(name));
+    auto it = s.classes.find(QvAsciiUpper(name));
     return it == s.classes.end() ? nullptr : it->second.get();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/asciitext.h"
 #include "platform/errors.h"
 #include "platform/window_state.h"
 
@@ -24,7 +25,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string key = Upper(wc->lpszClassName);
+    std::string key = QvAsciiUpper(wc->lpszClassName);
     if (s.classes.count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -81,7 +82,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
         SetLastError(kErrorClassHasWindows);
         return FALSE;
     }
-    s.classes.erase(Upper(c->name.c_str()));
+    s.classes.erase(QvAsciiUpper(c->name.c_str()));
     return TRUE;
 }
 

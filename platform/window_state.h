@@ -41,7 +41,6 @@ struct State {
 
 State& S();
 
-std::string Upper(const char* s);
 bool EqualNoCase(const std::string& a, const char* b);
 WndClass* FindClass(LPCSTR name);
 // Frees destroyed windows once no window procedure runs any more.

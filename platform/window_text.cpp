@@ -35,3 +35,11 @@ int GetWindowTextLengthA(HWND hwnd) {
     return static_cast<int>(Send(w, WM_GETTEXTLENGTH, 0, 0));
 }
 
+std::string QvWindowText(HWND hwnd) {
+    int n = GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+    n = GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    return text;
+}
+

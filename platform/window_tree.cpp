@@ -24,6 +24,11 @@ HWND GetParent(HWND hwnd) {
     return nullptr;
 }
 
+HWND QvTopLevelOf(HWND hwnd) {
+    while (hwnd && (static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & WS_CHILD)) hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
 HWND SetParent(HWND childHandle, HWND newParentHandle) {
     State& s = S();
     Window* w = Get(childHandle);

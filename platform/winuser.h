@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/resources.h"
 #include "platform/surface.h"
@@ -593,6 +594,9 @@ BOOL CloseWindow(HWND hwnd);  // minimises, as on Windows
 
 HWND GetDesktopWindow();
 HWND GetParent(HWND hwnd);
+// The top-level window that holds a window: its parents up to the first that is
+// not a child window (null for a child window without a parent).
+HWND QvTopLevelOf(HWND hwnd);
 HWND SetParent(HWND child, HWND newParent);
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetTopWindow(HWND hwnd);
@@ -616,6 +620,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int bufferMax);
 int GetWindowTextLengthA(HWND hwnd);
+// The window's whole text.
+std::string QvWindowText(HWND hwnd);
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);

@@ -18,6 +18,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/xincr.h"
+
 namespace {
 
 // ---- The formats ----
@@ -106,16 +108,6 @@ struct Offered {
     UINT format;
 };
 
-// Data handed over piece by piece to a requestor that deletes each piece to
-// ask for the next (the protocol's INCR).
-struct Pieces {
-    Window requestor;
-    Atom property;
-    Atom type;
-    std::string bytes;
-    size_t at;
-};
-
 struct Connection {
     Display* dpy = nullptr;
     Window window = 0;
@@ -127,7 +119,7 @@ struct Connection {
     Time since = CurrentTime;
     std::vector<Offered> offered;
     QvXClipboardSource source;
-    std::vector<Pieces> pieces;
+    std::vector<XIncrTransfer> pieces;
     // What the owner of the selection offered when last asked.
     std::vector<std::pair<UINT, Atom>> available;
     int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
@@ -135,8 +127,6 @@ struct Connection {
 
 Connection gC;
 
-constexpr size_t kIncrAbove = 256 * 1024;
-constexpr size_t kIncrPiece = 64 * 1024;
 // How long another program is given to answer.
 constexpr auto kAnswerWithin = std::chrono::milliseconds(2000);
 
@@ -183,14 +173,7 @@ bool BytesOf(Atom type, std::string* bytes) {
 
 // Answers one request for the selection's data.
 void Answer(const XSelectionRequestEvent& r) {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = gC.dpy;
-    reply.xselection.requestor = r.requestor;
-    reply.xselection.selection = r.selection;
-    reply.xselection.target = r.target;
-    reply.xselection.time = r.time;
-    reply.xselection.property = 0;
+    XEvent reply = XSelectionReply(gC.dpy, r);
     const Atom property = r.property ? r.property : r.target;
     const bool current = r.time == CurrentTime || gC.since == CurrentTime || r.time >= gC.since;
     if (r.selection == gC.a.clipboard && gC.owned && r.owner == gC.window && current) {
@@ -208,41 +191,13 @@ void Answer(const XSelectionRequestEvent& r) {
         } else {
             std::string bytes;
             if (BytesOf(r.target, &bytes)) {
-                if (bytes.size() > kIncrAbove) {
-                    XSelectInput(gC.dpy, r.requestor, PropertyChangeMask);
-                    const long size = static_cast<long>(bytes.size());
-                    XChangeProperty(gC.dpy, r.requestor, property, gC.a.incr, 32, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(&size), 1);
-                    gC.pieces.push_back(Pieces{r.requestor, property, r.target, std::move(bytes), 0});
-                } else {
-                    XChangeProperty(gC.dpy, r.requestor, property, r.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(bytes.data()),
-                                    static_cast<int>(bytes.size()));
-                }
+                XPutSelectionBytes(gC.dpy, gC.a.incr, r.requestor, property, r.target, std::move(bytes), &gC.pieces);
                 reply.xselection.property = property;
             }
         }
     }
     XSendEvent(gC.dpy, r.requestor, False, NoEventMask, &reply);
     XFlush(gC.dpy);
-}
-
-// The requestor took the last piece: the next one (after the last, an empty
-// one that ends the transfer).
-void NextPiece(const XPropertyEvent& p) {
-    for (auto it = gC.pieces.begin(); it != gC.pieces.end(); ++it) {
-        if (it->requestor != p.window || it->property != p.atom) continue;
-        const size_t n = std::min(kIncrPiece, it->bytes.size() - it->at);
-        XChangeProperty(gC.dpy, it->requestor, it->property, it->type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(it->bytes.data() + it->at), static_cast<int>(n));
-        it->at += n;
-        if (n == 0) {
-            XSelectInput(gC.dpy, it->requestor, NoEventMask);
-            gC.pieces.erase(it);
-        }
-        XFlush(gC.dpy);
-        return;
-    }
 }
 
 // Handles one event that is not an answer being waited for.
@@ -252,7 +207,7 @@ void Handle(const XEvent& e) {
     } else if (e.type == SelectionClear) {
         if (e.xselectionclear.selection == gC.a.clipboard && e.xselectionclear.window == gC.window) Lost();
     } else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete && e.xproperty.window != gC.window) {
-        NextPiece(e.xproperty);
+        XPutNextPiece(gC.dpy, e.xproperty, &gC.pieces);
     }
 }
 
@@ -461,7 +416,7 @@ void QvXClipboardStop(bool serverGone) {
     if (!gC.dpy) return;
     if (gC.pollId > 0) QvRemovePollDescriptor(gC.pollId);
     if (!serverGone && !gC.gone) {
-        for (const Pieces& p : gC.pieces) XSelectInput(gC.dpy, p.requestor, NoEventMask);
+        for (const XIncrTransfer& p : gC.pieces) XSelectInput(gC.dpy, p.requestor, NoEventMask);
         if (gC.window) XDestroyWindow(gC.dpy, gC.window);
         XCloseDisplay(gC.dpy);
     }

@@ -22,6 +22,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/xincr.h"
+
 namespace {
 
 // ---- The data ----
@@ -246,10 +248,6 @@ Connection gX;
 // Handles one event of the connection; set while a drag of ours runs, which
 // takes the events of its own drag first (true when it took one).
 std::function<bool(const XEvent&)> gDragEvents;
-
-// Data larger than this goes over piece by piece, in pieces of this size.
-constexpr size_t kIncrAbove = 256 * 1024;
-constexpr size_t kIncrPiece = 64 * 1024;
 
 // Errors of our connection (a window that went away under the drag) are
 // dropped; those of any other go to the handler that was there before.
@@ -581,14 +579,7 @@ struct QvXdndDrag::State {
     bool finished = false;
     bool finishedOk = false;
     // Data handed over piece by piece.
-    struct Pieces {
-        Window requestor;
-        Atom property;
-        Atom type;
-        std::string bytes;
-        size_t at;
-    };
-    std::vector<Pieces> pieces;
+    std::vector<XIncrTransfer> pieces;
 
     void Send(Atom type, long l1, long l2, long l3, long l4) {
         XEvent e{};
@@ -659,14 +650,7 @@ struct QvXdndDrag::State {
 
     // Answers one request for the selection's data.
     void Answer(const XSelectionRequestEvent& r) {
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.display = gX.dpy;
-        reply.xselection.requestor = r.requestor;
-        reply.xselection.selection = r.selection;
-        reply.xselection.target = r.target;
-        reply.xselection.time = r.time;
-        reply.xselection.property = 0;
+        XEvent reply = XSelectionReply(gX.dpy, r);
         const Atom property = r.property ? r.property : r.target;
         if (r.selection == gX.a.selection && owner) {
             if (r.target == gX.a.targets) {
@@ -681,43 +665,13 @@ struct QvXdndDrag::State {
                     if (typeAtoms[i] == r.target) name = types[i];
                 std::string bytes;
                 if (!name.empty() && QvDragOutBytes(data, name, &bytes)) {
-                    if (bytes.size() > kIncrAbove) {
-                        // Piece by piece: the requestor deletes each piece
-                        // to ask for the next (the protocol's INCR).
-                        XSelectInput(gX.dpy, r.requestor, PropertyChangeMask);
-                        const long size = static_cast<long>(bytes.size());
-                        XChangeProperty(gX.dpy, r.requestor, property, gX.a.incr, 32, PropModeReplace,
-                                        reinterpret_cast<const unsigned char*>(&size), 1);
-                        pieces.push_back(Pieces{r.requestor, property, r.target, std::move(bytes), 0});
-                    } else {
-                        XChangeProperty(gX.dpy, r.requestor, property, r.target, 8, PropModeReplace,
-                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                        static_cast<int>(bytes.size()));
-                    }
+                    XPutSelectionBytes(gX.dpy, gX.a.incr, r.requestor, property, r.target, std::move(bytes), &pieces);
                     reply.xselection.property = property;
                 }
             }
         }
         XSendEvent(gX.dpy, r.requestor, False, NoEventMask, &reply);
         XFlush(gX.dpy);
-    }
-
-    // The requestor took the last piece: the next one (after the last, an
-    // empty one that ends the transfer).
-    void NextPiece(const XPropertyEvent& p) {
-        for (auto it = pieces.begin(); it != pieces.end(); ++it) {
-            if (it->requestor != p.window || it->property != p.atom) continue;
-            const size_t n = std::min(kIncrPiece, it->bytes.size() - it->at);
-            XChangeProperty(gX.dpy, it->requestor, it->property, it->type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(it->bytes.data() + it->at), static_cast<int>(n));
-            it->at += n;
-            if (n == 0) {
-                XSelectInput(gX.dpy, it->requestor, NoEventMask);
-                pieces.erase(it);
-            }
-            XFlush(gX.dpy);
-            return;
-        }
     }
 
     // Handles what has come in (other programs' drags over our windows too).
@@ -734,7 +688,7 @@ struct QvXdndDrag::State {
         if (e.type == SelectionRequest) {
             Answer(e.xselectionrequest);
         } else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
-            NextPiece(e.xproperty);
+            XPutNextPiece(gX.dpy, e.xproperty, &pieces);
         } else if (e.type == SelectionClear) {
             if (e.xselectionclear.selection == gX.a.selection) owner = false;
         } else if (e.type == ClientMessage && e.xclient.format == 32 && target &&
@@ -786,7 +740,7 @@ QvXdndDrag::~QvXdndDrag() {
     if (!mState) return;
     gDragEvents = nullptr;
     mState->LeaveTarget();
-    for (const State::Pieces& p : mState->pieces) XSelectInput(gX.dpy, p.requestor, NoEventMask);
+    for (const XIncrTransfer& p : mState->pieces) XSelectInput(gX.dpy, p.requestor, NoEventMask);
     if (mState->owner && XGetSelectionOwner(gX.dpy, gX.a.selection) == gX.source)
         XSetSelectionOwner(gX.dpy, gX.a.selection, 0, mState->time);
     XDeleteProperty(gX.dpy, gX.source, gX.a.typeList);

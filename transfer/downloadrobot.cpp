@@ -21,6 +21,7 @@
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "client/clientconn.h"
+#include "client/objrequests.h"
 #include "foundation/formatting.h"
 #include "framework/exchange/parceltypes.h"
 #include "framework/exchange/soundchannel.h"
@@ -554,10 +555,8 @@ void CDownloadManager::TakeItemAnswer(CDownloadObj* obj) {
     fCurrentFile->SetEOF(0);
     fCurrentFile->Seek(0, seekFromStart);
     if (obj->GetObjID() > 0) {
-        tReqData record{};
-        HostPut16(record.bytes, obj->GetObjID());
-        record.bytes[2] = 1;
-        fConn->SendZOV(12, &record, false);
+        tReqData record = MakeCloseRequest(obj->GetObjID(), 1);
+        fConn->SendZOV(kReqClose, &record, false);
     }
     obj->SetObjID(0);
     fRestarting = true;
@@ -684,10 +683,8 @@ void CDownloadManager::AbortMFxfer() {
     // document always comes whole, so its partial file goes.
     CloseCurrentFile(!fItemIsFile);
     if (fCurrentObjID > 0 && !SessionEnded()) {
-        tReqData record{};
-        HostPut16(record.bytes, fCurrentObjID);
-        record.bytes[2] = 1;
-        fConn->SendZOV(12, &record, false);
+        tReqData record = MakeCloseRequest(fCurrentObjID, 1);
+        fConn->SendZOV(kReqClose, &record, false);
     }
     CloseMonitoredObjects();
     fFinished = 1;

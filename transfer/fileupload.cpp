@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kOptionResume = 0x1;
 constexpr int kOptionMemory = 0x2;
-constexpr int kOldRecordInfoBytes = 50;
 constexpr int kReplyResumeFork = 4;
 constexpr int kReplyResumeOffset = 6;
 constexpr int kPacketHeader = 8;
@@ -89,21 +88,9 @@ int CFileXfr::UploadAsNamedFile(tXfrType kind, int16_t containerID, int16_t inde
     if (!e && kind == xfrPrepare) return 0;
     if (!e && kind != xfrNormal && kind != xfrAttachment) e = kFileProgramError;
     if (!e) {
-        tReqData record{};
-        uint8_t info[kMacFileInfoSize];
-        WriteMacFileInfo(mac, info);
         const int version = GetCQVConnObj() ? GetCQVConnObj()->GetServerVersion() : 0;
         const int options = (resume ? kOptionResume : 0) | (memoryOption && kind == xfrAttachment ? kOptionMemory : 0);
-        if (version >= kUploadRecordVersion) {
-            HostPut16(record.bytes, static_cast<int16_t>(options));
-            HostPut16(record.bytes + 2, containerID);
-            HostPut16(record.bytes + 4, index);
-            std::memcpy(record.bytes + 6, info, kMacFileInfoSize);
-        } else {
-            std::memcpy(record.bytes + 2, info, kOldRecordInfoBytes);
-            HostPut16(record.bytes + 52, containerID);
-            HostPut16(record.bytes + 54, -1);
-        }
+        tReqData record = MakeUploadRequest(version, static_cast<int16_t>(options), containerID, index, mac);
         const int code = kind == xfrNormal ? kReqUpload : kReqUploadAttachment;
         if (kind == xfrNormal)
             TQprintf("UploadAFile xfrNormal: ObjID: %d Index %d Options %d\n", containerID, index, options);

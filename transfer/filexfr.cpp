@@ -12,6 +12,7 @@
 #include "client/hostorder.h"
 #include "client/resourcemerge.h"
 #include "client/transferhooks.h"
+#include "client/objrequests.h"
 #include "foundation/debug_out.h"
 #include "foundation/lptranslate.h"
 #include "foundation/reslookup.h"
@@ -181,10 +182,8 @@ void CFileXfr::ReportFileError(int32_t context, int32_t error) {
 
 void CFileXfr::SendStop(int16_t objID, uint8_t flag) {
     if (!GetCQVConnObj() || objID == -1) return;
-    tReqData record{};
-    HostPut16(record.bytes, objID);
-    record.bytes[2] = flag;
-    GetCQVConnObj()->SendZOV(kReqStopTransfer, &record, false);
+    tReqData record = MakeCloseRequest(objID, flag);
+    GetCQVConnObj()->SendZOV(kReqClose, &record, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,7 +30,6 @@ enum tXfrType : int32_t { xfrNormal = 0, xfrPrepare = 1, xfrAttachment = 2 };
 // Request and reply codes of transfers.
 enum : int {
     kReqUploadPacket = 10,
-    kReqStopTransfer = 12,
     kReqUpload = 21,
     kReqDownload = 22,
     kReqUploadAttachment = 27,
@@ -46,8 +45,6 @@ inline constexpr int32_t kStagingSize = 64 * 1024;
 inline constexpr int kSavedReplySize = 66;
 // Servers from these versions on resume downloads and uploads.
 inline constexpr int kDownloadResumeVersion = 1700;
-inline constexpr int kUploadResumeVersion = 1900;
-inline constexpr int kUploadRecordVersion = 1627;
 // Packets an upload sends in one idle pass at most.
 inline constexpr int kPacketsPerPass = 8;
 // A disk download holds at most this many received bytes before it writes them.

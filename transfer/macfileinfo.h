@@ -1,35 +1,13 @@
-// The file information that travels with a transferred file (58 bytes: type,
-// creator, flags, a name of at most 31 characters in the server's charset, the
-// two fork lengths and the two dates), its conversion to and from the file
-// library's record, and the marker a local file carries while its download is
-// incomplete.
+// The file information's conversion to and from the file library's record,
+// and the marker a local file carries while its download is incomplete (the
+// 58-byte record itself is the client core's, client/macfileinfo.h).
 #pragma once
 
 #include <cstdint>
 
+#include "client/macfileinfo.h"
 #include "foundation/cfile.h"
 #include "foundation/tqtypes.h"
-
-inline constexpr int kMacFileInfoSize = 58;
-inline constexpr int kMacFileNameMax = 31;
-
-// In memory the record is kept as the link leaves it: host byte order, the
-// fields at their wire offsets.
-struct tMacFileInfo {
-    TQOSType type = 0;
-    TQOSType creator = 0;
-    uint16_t flags = 0;
-    unsigned char name[32] = {};  // length-prefixed, at most 31 characters
-    uint32_t dataLength = 0;
-    uint32_t resourceLength = 0;
-    uint32_t created = 0;
-    uint32_t modified = 0;
-};
-
-// Reads the record from its 58 bytes (host order); the name is cut to 31.
-void ReadMacFileInfo(const uint8_t* bytes, tMacFileInfo* info);
-// Writes the record's 58 bytes (host order).
-void WriteMacFileInfo(const tMacFileInfo& info, uint8_t* bytes);
 
 // Field by field; the name is cut to 63 characters.
 void MacFileInfoToGenericFileInfo(const tMacFileInfo& mac, tGenericFileInfo* generic);

@@ -121,11 +121,8 @@ int CQVMemFileXfr::UploadMemoryAsAFile(int16_t containerID, const char* name, TQ
     mac.modified = 0;
 
     // The newer record form, whatever the server's version.
-    tReqData record{};
-    HostPut16(record.bytes, memoryOption ? kMemfilexfrOptionMemory : 0);
-    HostPut16(record.bytes + 2, containerID);
-    HostPut16(record.bytes + 4, -1);
-    WriteMacFileInfo(mac, record.bytes + 6);
+    tReqData record =
+        MakeUploadRequest(kUploadRecordVersion, memoryOption ? kMemfilexfrOptionMemory : 0, containerID, -1, mac);
     return SendRequest(kReqUploadAttachment, &record, kReplyUploadOther, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "client/clientobject.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/objrequests.h"
 #include "foundation/debug_out.h"
 #include "foundation/tqstrings.h"
 #include "foundation/lptranslate.h"
@@ -20,12 +21,8 @@ enum : int {
     kReqCreate = 13,
     kReqUpload = 21,
     kReqUploadAttachment = 27,
-    kUploadRecordVersion = 1627,
-    // Servers above this version answer an upload with where to resume it.
-    kUploadResumeVersion = 1900,
     kUploadReplyResumeFork = 4,
     kUploadReplyResumeOffset = 6,
-    kReqStop = 12,
     kReqDownload = 22,
     kReplyRefused = 62,
     kErrReadOnlyEditing = 1084,
@@ -68,10 +65,8 @@ void SendRobotOpen(CQVSendReply* sender, int16_t objectID, int16_t row) {
 
 void SendStopRequest(CQVConnObject* conn, int16_t objID) {
     if (!conn || objID <= 0) return;
-    tReqData record{};
-    HostPut16(record.bytes, objID);
-    record.bytes[2] = 1;
-    conn->SendZOV(kReqStop, &record, false);
+    tReqData record = MakeCloseRequest(objID, 1);
+    conn->SendZOV(kReqClose, &record, false);
 }
 
 }  // namespace
@@ -640,10 +635,6 @@ int CUploadObj::UploadFile(const tMacFileInfo& info) {
     fItem.fEntry.objType = 6;
     const std::string name(reinterpret_cast<const char*>(info.name + 1), info.name[0]);
     SetObjName(name);
-    tReqData record{};
-    uint8_t* r = record.bytes;
-    uint8_t mac[kMacFileInfoSize];
-    WriteMacFileInfo(info, mac);
     const int version = GetCQVConnObj() ? GetCQVConnObj()->GetServerVersion() : 0;
     // The robot's place holds for the items it was given, not for what goes
     // into the folders it makes.
@@ -654,16 +645,7 @@ int CUploadObj::UploadFile(const tMacFileInfo& info) {
     if (place.resume && !resumeThis) index = -1;
     if (!fIsFolder && !place.resume) index = 0;
     const int16_t options = resumeThis ? 1 : 0;
-    if (version >= kUploadRecordVersion) {
-        HostPut16(r, options);
-        HostPut16(r + 2, fContainerID);
-        HostPut16(r + 4, index);
-        std::memcpy(r + 6, mac, kMacFileInfoSize);
-    } else {
-        std::memcpy(r + 2, mac, 50);
-        HostPut16(r + 52, fContainerID);
-        HostPut16(r + 54, -1);
-    }
+    tReqData record = MakeUploadRequest(version, options, fContainerID, index, info);
     if (fManager) fManager->SetCurrentObjID(-1);
     if (fIsFolder) {
         TQprintf("CUploadObj::SendRequest(cUpload) ObjID:%d ObjName:%s\n", fContainerID, GetObjName().c_str());

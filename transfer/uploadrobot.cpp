@@ -8,6 +8,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/objrequests.h"
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
@@ -221,10 +222,8 @@ int32_t CUploadManager::PacketRoom(int32_t header) const {
 int CUploadManager::DriveUpload(CUploadObj* obj) {
     if (AbortRequested()) {
         if (fCurrentObjID > 0 && fConn) {
-            tReqData record{};
-            HostPut16(record.bytes, fCurrentObjID);
-            record.bytes[2] = 1;
-            fConn->SendZOV(12, &record, false);
+            tReqData record = MakeCloseRequest(fCurrentObjID, 1);
+            fConn->SendZOV(kReqClose, &record, false);
         }
         fFinished = 1;
         return 1;

@@ -1,9 +1,12 @@
 // The clipboard object over the OLE clipboard of the platform.
 #include "framework/exchange/clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "framework/exchange/datatransfer.h"
 #include "framework/exchange/htmlrtf.h"
@@ -89,14 +92,16 @@ bool ConvertLineEnds(TQHandle text, bool toCRLF) {
     if (!p && size) return false;
     std::string out;
     out.reserve(toCRLF ? size + size / 8 : size);
-    for (uint32_t i = 0; i < size; ++i) {
-        char c = p[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < size && p[i + 1] == '\n') ++i;
-            out += toCRLF ? "\r\n" : "\r";
-        } else {
-            out += c;
-        }
+    // The line-end copy works on pieces of at most 65535 bytes; a piece never
+    // ends in a CR whose LF is in the next one.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(p);
+    std::vector<uint8_t> piece(0xFFFF);
+    for (uint32_t i = 0; i < size;) {
+        auto length = static_cast<uint16_t>(std::min<uint32_t>(size - i, 0xFFFF));
+        if (i + length < size && bytes[i + length - 1] == '\r') --length;
+        uint16_t written = 0xFFFF;
+        i += CharsetCopyLines(bytes + i, length, piece.data(), &written, toCRLF ? kEOLCRLF : kEOLCR, nullptr);
+        out.append(reinterpret_cast<const char*>(piece.data()), written);
     }
     if (p) TQUnLock(text, state);
     if (out.size() > 0xFFFFFFFFu) return false;

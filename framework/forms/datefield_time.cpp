@@ -15,6 +15,7 @@
 #include "foundation/dates.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "platform/asciitext.h"
 
 namespace {
 
@@ -216,14 +217,12 @@ std::string ShortDateOrder() {
     return order;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 tTypedDate ReadTypedDate(const char* text, size_t length, int withTime, uint32_t current, uint32_t* seconds) {
     if (seconds) *seconds = 0;
     size_t i = 0;
-    while (i < length && IsBlank(text[i])) ++i;
+    while (i < length && QvIsBlank(text[i])) ++i;
     if (i == length) return kTypedDateEmpty;
 
     // Up to three numbers joined by one separator each.
@@ -281,7 +280,7 @@ tTypedDate ReadTypedDate(const char* text, size_t length, int withTime, uint32_t
     // The time of day: typed after the date, or kept from the current value.
     int16_t hours = current != 0 ? now.hour : 0, minutes = current != 0 ? now.minute : 0;
     int16_t secs = current != 0 ? now.second : 0;
-    while (i < length && IsBlank(text[i])) ++i;
+    while (i < length && QvIsBlank(text[i])) ++i;
     if (i < length) {
         if (!withTime || length - i > 255) return kTypedDateInvalid;
         unsigned char timeText[256];

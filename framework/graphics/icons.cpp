@@ -23,8 +23,6 @@ constexpr TQOSType kColourIconType = FourCC('c', 'i', 'c', 'n');
 constexpr TQOSType kPictureType = FourCC('P', 'I', 'C', 'T');
 constexpr int kWindowsIconSize = 32;
 
-HINSTANCE ProgramModule() { return gWinAppInstance ? gWinAppInstance : QvProgramInstance(); }
-
 bool OnPrinter() { return gDC && GetDeviceCaps(gDC, TECHNOLOGY) == DT_RASPRINTER; }
 
 int16_t Positive(int16_t id) { return id < 0 ? static_cast<int16_t>(-id) : id; }
@@ -55,7 +53,7 @@ void TQDrawIcon(const RECT* rect, int16_t id, int flags) {
 }
 
 HICON TQGetWindowsIcon(int16_t id) {
-    HINSTANCE module = ProgramModule();
+    HINSTANCE module = WinAppModule();
     HICON icon = LoadIconA(module, MAKEINTRESOURCEA(static_cast<uint16_t>(id)));
     if (!icon) icon = LoadIconA(module, MAKEINTRESOURCEA(static_cast<uint16_t>(kFallbackIconID)));
     return icon;
@@ -213,9 +211,9 @@ HBITMAP LoadTheBitmap(int16_t id, ConstStringPtr name) {
     HBITMAP bitmap = nullptr;
     if (name) {
         std::string text(reinterpret_cast<const char*>(name + 1), std::min<int>(name[0], 79));
-        bitmap = LoadDIBitmap(dc, ProgramModule(), text.c_str());
+        bitmap = LoadDIBitmap(dc, WinAppModule(), text.c_str());
     } else {
-        bitmap = LoadDIBitmap(dc, ProgramModule(), MAKEINTRESOURCEA(static_cast<uint16_t>(id)));
+        bitmap = LoadDIBitmap(dc, WinAppModule(), MAKEINTRESOURCEA(static_cast<uint16_t>(id)));
     }
     if (dc != gDC) ReleaseDC(nullptr, dc);
     return bitmap;

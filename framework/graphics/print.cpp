@@ -107,7 +107,6 @@ enum : int {
 };
 constexpr char kProgressTemplate[] = "PrintDlgBox";
 
-HINSTANCE ProgramModule() { return gWinAppInstance ? gWinAppInstance : QvProgramInstance(); }
 constexpr int16_t kCaptionList = 161;
 
 // The progress dialog: its button (or Return or Escape) cancels the job.
@@ -304,7 +303,7 @@ bool CPrint::InitPrintingInfo(bool withDialog) {
     mFirstPage = static_cast<int16_t>(first);
     mLastPage = static_cast<int16_t>(last);
     if (HWND window = WindowHandle(LiveWindow())) EnableWindow(window, FALSE);
-    HWND dialog = CreateDialogParamA(ProgramModule(), kProgressTemplate, pd.hwndOwner, PrintDlgProc, 0);
+    HWND dialog = CreateDialogParamA(WinAppModule(), kProgressTemplate, pd.hwndOwner, PrintDlgProc, 0);
     if (dialog) {
         char caption[256];
         if (TQGetIndString(caption, kCaptionList, 1)) SetWindowTextA(dialog, caption);

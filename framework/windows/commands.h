@@ -63,6 +63,7 @@ enum : long {
     kCmdDialogReset = 105,       // "&Reset to Default"
     kCmdNextPane = 110,          // "Ne&xt Pane"
     kCmdBuildWindowMenu = 268,
+    kCmdViewFile = 339,          // "&View File..."
     kCmdFirstSize = 460,
     kCmdLastSize = 470,
     kCmdFirstFont = 4000,

@@ -23,13 +23,6 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return hwnd ? SendMessageA(hwnd, msg, wParam, lParam) : LB_ERR;
 }
 
-// The top-level window that holds a window.
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd != nullptr && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0 && GetParent(hwnd) != nullptr)
-        hwnd = GetParent(hwnd);
-    return hwnd;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -353,7 +346,7 @@ void CListPane::LostFocus() {
     // editor itself); a cancel posted for it would discard the editor that the
     // click opens in the pop-up's place.
     HWND ownerHwnd = mOwner->IsA(CWin::kClassID) ? static_cast<CWin*>(mOwner)->GetWindHnd() : nullptr;
-    if (ownerHwnd != nullptr && mFocusGoesTo != nullptr && TopLevelOf(mFocusGoesTo) == TopLevelOf(ownerHwnd)) return;
+    if (ownerHwnd != nullptr && mFocusGoesTo != nullptr && QvTopLevelOf(mFocusGoesTo) == QvTopLevelOf(ownerHwnd)) return;
     gApp->PostCommandToView(mOwner, kCmdListCancel, 0);
 }
 

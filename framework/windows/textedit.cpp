@@ -21,7 +21,7 @@ namespace {
 
 // Upper case in the system charset (letters of the Latin range included), for
 // the case-blind search.
-unsigned char Upper(unsigned char c) {
+unsigned char SystemCharsetUpper(unsigned char c) {
     if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
     switch (c) {
@@ -266,7 +266,7 @@ long CEditPane::Find(unsigned char* pattern, long flags) {
     long found = -1;
     for (long at = start; at + n <= length && found < 0; ++at) {
         long k = 0;
-        while (k < n && Upper(text[at + k]) == Upper(pattern[1 + k])) ++k;
+        while (k < n && SystemCharsetUpper(text[at + k]) == SystemCharsetUpper(pattern[1 + k])) ++k;
         if (k == n) found = at;
     }
     delete[] text;

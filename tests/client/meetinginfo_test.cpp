@@ -141,6 +141,33 @@ TEST(Meeting, RepeatKinds) {
     EXPECT_EQ(FirstMeetingAfter(Meeting(At(2039, 12, 31, 9), 60, kRepeatMonthly), At(2039, 12, 31, 10)), kNoOccurrence);
 }
 
+// The same-weekday kind's week: the n-th weekday of the month, or the last one
+// from the day after "days in month - 7"; the client's list and the calendar's
+// day pieces both step by this one rule.
+TEST(Meeting, TheLastWeekStartsTheDayAfterDayLastMinusSeven) {
+    struct Case {
+        int year, month, day, index;
+    } cases[] = {
+        {2023, 1, 24, 4},  // 31 days: the 24th is the fourth Tuesday
+        {2023, 1, 25, 0},  // the 25th is in the last seven days
+        {2023, 4, 23, 4},  // 30 days: the 23rd
+        {2023, 4, 24, 0},
+        {2023, 2, 21, 3},  // 28 days: the 21st
+        {2023, 2, 22, 0},
+        {2024, 2, 22, 4},  // 29 days: the 22nd
+        {2024, 2, 23, 0},
+    };
+    for (const Case& c : cases) {
+        TQDateTimeRec d{};
+        TQSecondsToDate(At(c.year, c.month, c.day, 13), &d);
+        EXPECT_EQ(SameWeekdayIndex(d), c.index) << c.year << "-" << c.month << "-" << c.day;
+    }
+    // 24 April 2023 is the last Monday: May has five, and the meeting keeps the
+    // last (the 29th), not the fourth (the 22nd).
+    const tMeetingInfo lastMonday = Meeting(At(2023, 4, 24, 9), 3600, kRepeatMonthlyWeekday);
+    EXPECT_EQ(FirstMeetingAfter(lastMonday, At(2023, 4, 24, 12)), At(2023, 5, 29, 9));
+}
+
 TEST(Meeting, RepeatUntilDays) {
     // An until date before the start leaves only the first occurrence.
     const tMeetingInfo early = Meeting(At(2025, 1, 10, 9), 3600, kRepeatDaily, At(2025, 1, 5));

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "client/macfileinfo.h"
 #include "client/mldatasource.h"
+#include "client/objrequests.h"
 #include "client/servobject.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
@@ -506,3 +508,36 @@ TEST(UploadPasses, OnlyARunningUploadKeepsTheLoopFromResting) {
 }
 
 }  // namespace
+
+// The records every subsystem builds through the client core: the upload
+// record changes its form at server version 1627; a row or attachment number
+// of request 11 takes only its 16 bits, an offset all 32.
+TEST(RequestRecords, UploadDeleteAndCloseBytes) {
+    tMacFileInfo info;
+    info.type = FourCC('W', 'A', 'V', 'E');
+    info.name[0] = 1;
+    info.name[1] = 'a';
+    info.dataLength = 0x01020304;
+    uint8_t written[kMacFileInfoSize];
+    WriteMacFileInfo(info, written);
+
+    const tReqData newer = MakeUploadRequest(kUploadRecordVersion, 1, 77, -1, info);
+    EXPECT_EQ(HostGet16(newer.bytes), 1);
+    EXPECT_EQ(HostGet16(newer.bytes + 2), 77);
+    EXPECT_EQ(HostGet16(newer.bytes + 4), -1);
+    EXPECT_EQ(Bytes(newer.bytes + 6, newer.bytes + 6 + kMacFileInfoSize), Bytes(written, written + kMacFileInfoSize));
+
+    const tReqData older = MakeUploadRequest(kUploadRecordVersion - 1, 1, 77, 5, info);
+    EXPECT_EQ(HostGet16(older.bytes), 0) << "older servers take no options";
+    EXPECT_EQ(Bytes(older.bytes + 2, older.bytes + 52), Bytes(written, written + 50));
+    EXPECT_EQ(HostGet16(older.bytes + 52), 77);
+    EXPECT_EQ(HostGet16(older.bytes + 54), -1);
+
+    const tReqData row = MakeDeleteRequest(9, 1, static_cast<uint16_t>(-1));
+    EXPECT_EQ(Bytes(row.bytes, row.bytes + 14), (Bytes{9, 0, 1, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const tReqData text = MakeDeleteRequest(9, 6, 0x10002, 3, -1);
+    EXPECT_EQ(Bytes(text.bytes, text.bytes + 14), (Bytes{9, 0, 6, 0, 2, 0, 1, 0, 3, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+    const tReqData close = MakeCloseRequest(300, 1);
+    EXPECT_EQ(Bytes(close.bytes, close.bytes + 4), (Bytes{44, 1, 1, 0}));
+}

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "folders/collayout.h"
+#include "client/collayout.h"
 #include "folders/itemcallback.h"
 #include "folders/tablerules.h"
 #include "folders/winfo.h"

@@ -17,7 +17,7 @@
 #include "client/transferhooks.h"
 #include "folders/drilledwindows.h"
 #include "folders/itemcallback.h"
-#include "folders/collayout.h"
+#include "client/collayout.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
 #include "folders/summarystrip.h"

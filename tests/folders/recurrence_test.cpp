@@ -165,26 +165,6 @@ TEST(Recurrence, EveryRepeatKindAgreesWithRrule) {
     }
 }
 
-TEST(Recurrence, TheLastWeekStartsTheDayAfterDayLastMinusSeven) {
-    struct Case {
-        int year, month, day, index;
-    } cases[] = {
-        {2023, 1, 24, 4},  // 31 days: the 24th is the fourth Tuesday
-        {2023, 1, 25, 0},  // the 25th is in the last seven days
-        {2023, 4, 23, 4},  // 30 days: the 23rd
-        {2023, 4, 24, 0},
-        {2023, 2, 21, 3},  // 28 days: the 21st
-        {2023, 2, 22, 0},
-        {2024, 2, 22, 4},  // 29 days: the 22nd
-        {2024, 2, 23, 0},
-    };
-    for (const Case& c : cases) {
-        TQDateTimeRec d{};
-        TQSecondsToDate(At(c.year, c.month, c.day, 13), &d);
-        EXPECT_EQ(SameWeekdayIndex(d), c.index) << c.year << "-" << c.month << "-" << c.day;
-    }
-}
-
 TEST(Recurrence, StoppingAtTheEndOfTheTimeRange) {
     // Month kinds give up after December 2039; second kinds stop at the last second
     // of the 32-bit range. Neither runs on for ever.

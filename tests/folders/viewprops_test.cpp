@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/schema.h"
-#include "folders/collayout.h"
+#include "client/collayout.h"
 #include "folders/fieldstore.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"

@@ -246,6 +246,36 @@ TEST_F(ClipboardTest, WithoutDataTransferTheClipboardFailsSoftly) {
     gOleInited = 1;
 }
 
+// Every line end (CR LF, a lone CR, a lone LF) becomes one CR LF or one CR,
+// also in text longer than 64 KB and where a CR LF straddles 65535 bytes.
+TEST(ClipboardLineEnds, EveryLineEndBecomesOneOfTheTargetKind) {
+    const std::string longText = std::string(65534, 'x') + "\r\ny\rz";
+    struct Case {
+        std::string in;
+        bool toCRLF;
+        std::string out;
+    } cases[] = {
+        {"a\r\nb\rc\nd", true, "a\r\nb\r\nc\r\nd"},
+        {"a\r\nb\rc\nd", false, "a\rb\rc\rd"},
+        {"\n\n\r", true, "\r\n\r\n\r\n"},
+        {std::string("a\0\nb", 4), false, std::string("a\0\rb", 4)},
+        {"", true, ""},
+        {longText, false, std::string(65534, 'x') + "\ry\rz"},
+        {longText, true, longText.substr(0, 65537) + "\r\nz"},
+        {std::string(70000, '\n'), true, [] {
+             std::string s;
+             for (int i = 0; i < 70000; ++i) s += "\r\n";
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        TQHandle h = HandleOf(c.in);
+        ASSERT_TRUE(ConvertLineEnds(h, c.toCRLF));
+        EXPECT_EQ(HandleBytes(h), c.out) << c.in.size() << " bytes to " << (c.toCRLF ? "CR LF" : "CR");
+        TQDispose(&h);
+    }
+}
+
 TEST(HandleToTQHand, TextStopsAtZeroOrAtTheBlocksEndAndOtherTypesTakeItAll) {
     HGLOBAL unterminated = Block("abc", false);
     TQHandle h = HandleToTQHand(unterminated, dtText);

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace folders {
-
 struct tColumnSpec {
     int16_t column;
     int16_t width;
@@ -23,5 +21,3 @@ std::vector<uint8_t> MakeColLayout(const std::vector<tColumnSpec>& columns);
 // The value with its two bytes swapped (the blob's fields to and from
 // big-endian order).
 uint16_t NativeToMotorola(uint16_t v);
-
-}  // namespace folders

@@ -1,10 +1,8 @@
-#include "folders/collayout.h"
+#include "client/collayout.h"
 
 #include <algorithm>
 
 #include "foundation/debug_out.h"
-
-namespace folders {
 
 namespace {
 
@@ -44,5 +42,3 @@ std::vector<uint8_t> MakeColLayout(const std::vector<tColumnSpec>& columns) {
     }
     return out;
 }
-
-}  // namespace folders
