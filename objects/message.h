@@ -119,6 +119,9 @@ private:
     // body that came), the header pane.
     void AllDataArrived(int32_t filled);
 
+    // The body's progress on the window's gauge: what came of the whole.
+    void ShowBodyFill();
+
     // The author line, the quotation and an empty line at the start of the
     // body; the quotation is gone afterwards.
     void InsertQuotation();

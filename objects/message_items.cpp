@@ -132,7 +132,9 @@ bool CMessage::MayRevert() const {
     return type == 22 || type == 17 || (IsOutgoing() && !IsSent());
 }
 
-bool CMessage::MayFollowThread() const { return LoggedIn(GetCQVConnObj()) && IsMessageKind() && !IsEditable(); }
+// The thread is offered in every message window, one being written too: it
+// leads to the messages around the one this answers.
+bool CMessage::MayFollowThread() const { return LoggedIn(GetCQVConnObj()); }
 
 bool CMessage::MayForward() const {
     CQVConnObject* conn = GetCQVConnObj();
@@ -169,9 +171,12 @@ void CMessage::Revert(long) {
     tMLItem row;
     row.CopyFrom(fOwnItem);
     row.fOpenID = 0;
+    // Whether the folder it came from is open, asked before this message's
+    // own id goes with its closing.
+    CQVServObject* folder = row.fContainerID > 0 ? GetCQVConnObj()->ObjIDToCQVServObject(row.fContainerID) : nullptr;
+    const bool fromFolder = folder && folder != this;
     CloseObjectOnServer();
     auto reopen = ObjectCommandHooks().itemCommand;
-    const bool fromFolder = GetCQVConnObj()->ObjIDToCQVServObject(row.fContainerID) != nullptr;
     if (fBody && fBody->GetPane()) fBody->GetPane()->ResetDirty();
     ClearChanged();
     if (fForm) fForm->SetDirtyFlag(0);
