@@ -241,13 +241,13 @@ protected:
         Settle(message);
         g = GeometryOf(message);
     }
-    // Opens the envelope's right-click menu and works it with the keys: a
-    // click on the envelope between the To line and the subject, on no field
-    // (the From and To lines are name lines, whose menu is the person's).
-    void ChooseFromMenu(const std::string& keys) {
-        Xdo("mousemove " + Pt(g.x + 300, g.y + kEnvelopeGapY) + " click 3");
+    // Opens the envelope's right-click menu on the Date line (the From and
+    // To lines are name lines, whose menu is the person's) and chooses the
+    // item whose underlined letter is `letter`.
+    void ChooseFromMenu(const std::string& letter) {
+        Xdo("mousemove " + Pt(g.x + 150, g.y + kEnvelopeDateY) + " click 3");
         EXPECT_TRUE(WaitMenus(1)) << "no menu came";
-        Xdo("key " + keys);
+        Xdo("key " + letter);
     }
     // The program ends cleanly, and so does the server.
     void End() {
@@ -261,15 +261,15 @@ protected:
 };
 
 TEST_F(DisplayMessageCommands, NextItemFromTheMessagesMenuOpensTheListsNextMessage) {
-    // Copy, Delete, Next Item, Previous Item.
-    ChooseFromMenu("Down Down Down Return");
+    // Copy, Delete, Next Item, Previous Item: Next Item.
+    ChooseFromMenu("n");
     ASSERT_TRUE(shown.peer.WaitFor("\"Review notes\" opened")) << shown.peer.Text() << shown.client->ErrText();
     EXPECT_FALSE(FindWindow("Review notes").empty()) << shown.client->ErrText();
     End();
 }
 
 TEST_F(DisplayMessageCommands, DeleteFromTheMessagesMenuAsksThenDeletesItsRow) {
-    ChooseFromMenu("Down Down Return");
+    ChooseFromMenu("d");
     const std::string box = FindWindow("Delete Document");
     ASSERT_FALSE(box.empty()) << shown.client->ErrText();
     Settle(box);
