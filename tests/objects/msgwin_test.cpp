@@ -3508,17 +3508,20 @@ TEST_F(DocumentCommandsTest, RevertIsOfferedForAnUnsentMessageWithChangesAndAsks
 }
 
 // Revert asks the folder a message came from for its saved version only while
-// that folder is open; a message from no open folder (a new one) just goes,
-// and nothing is asked of a folder that is not there.
+// that folder is open, into the message's own window: the message keeps the
+// window until the reopened one takes it over, and goes then. A message from
+// no open folder (a new one) just goes, and nothing is asked of a folder that
+// is not there. Either way the close drops the changes (option 1).
 TEST_F(DocumentCommandsTest, RevertReopensFromTheFolderOnlyWhenThatFolderIsOpen) {
     struct Reopen {
         long command;
         int16_t container;
+        void* view;
     };
     static std::vector<Reopen> reopened;
     const tObjectCommandHooks saved = ObjectCommandHooks();
-    ObjectCommandHooks().itemCommand = [](CQVObject*, long command, const tMLItem& item, void*) {
-        reopened.push_back({command, item.fContainerID});
+    ObjectCommandHooks().itemCommand = [](CQVObject*, long command, const tMLItem& item, void* view) {
+        reopened.push_back({command, item.fContainerID, view});
         return true;
     };
     struct Case {
@@ -3538,15 +3541,24 @@ TEST_F(DocumentCommandsTest, RevertReopensFromTheFolderOnlyWhenThatFolderIsOpen)
             folder->SetObjID(7);
             message->OwnItem().fContainerID = 7;
         }
+        CQVEnclosingWind* wind = message->GetDirectedWind();
+        ASSERT_NE(wind, nullptr);
         message->GetBody()->GetPane()->SetDirty();
         TQScriptDialogAnswers({{1001}});
         EXPECT_EQ(message->DoCommand(7), 1);
-        EXPECT_TRUE(message->GetIdleDelete());
+        EXPECT_EQ(message->GetCloseOptions(), 1u);
         ASSERT_EQ(reopened.size(), c.asked);
         if (c.asked) {
             EXPECT_EQ(reopened[0].command, 3);
             EXPECT_EQ(reopened[0].container, 7);
+            EXPECT_EQ(reopened[0].view, static_cast<void*>(static_cast<CDirectedView*>(wind)));
+            // The window is still the message's until the reopened one takes
+            // it (a view director's Destroy); the message goes then.
+            EXPECT_FALSE(message->GetIdleDelete());
+            EXPECT_EQ(message->GetDirectedWind(), wind);
+            message->DoSafeDelete();
         }
+        EXPECT_TRUE(message->GetIdleDelete());
         folder.reset();
         conn->Disconnect(false);
         delete message;
