@@ -372,6 +372,19 @@ TEST(DisplaySaving, RevertBringsTheSavedDraftBackIntoItsOwnWindow) {
     SettleUnderPointer();
     Xdo("key ctrl+End");
     Xdo("type --delay 40 ' scrapped'");
+    // The server has the word (its nine bytes, in one insert or more):
+    // Revert must drop it there too.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string t = peer.Text();
+            const std::regex insert("insert obj=52 kind=6 offset=\\d+ count=(\\d+)");
+            int bytes = 0;
+            for (auto it = std::sregex_iterator(t.begin(), t.end(), insert); it != std::sregex_iterator(); ++it)
+                bytes += std::stoi((*it)[1]);
+            return bytes == 9;
+        },
+        15000))
+        << peer.Text();
     SettleUnderPointer();
     // Revert is the first item of File > Message once the draft has changes.
     MessageMenu(g, "Return");
