@@ -34,7 +34,8 @@ struct tObjectCommandHooks {
     // (`item`: its container and index), as the folder's own commands act on
     // a selected row: Forward (154), Approve (175), Next and Previous in
     // Thread (142, 642) opening beside `view`, and Open (3) opening the row
-    // again. True when it was carried out.
+    // again, into the window of `view` (a CDirectedView) when it is given.
+    // True when it was carried out.
     bool (*itemCommand)(CQVObject* object, long command, const tMLItem& item, void* view) = nullptr;
 };
 tObjectCommandHooks& ObjectCommandHooks();

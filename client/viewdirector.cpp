@@ -24,6 +24,8 @@
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/statusbar.h"
+#include "framework/windows/toolbar.h"
+#include "framework/windows/toolbarform.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -294,8 +296,12 @@ void CViewDirector::ReuseWindow(CQVEnclosingWind* wind, int16_t viewId, ConstStr
         wind->SetViewDirector(nullptr);
         old->Destroy();
     }
-    CView* keepA = reinterpret_cast<CView*>(wind->GetToolbar());
-    CView* keepB = reinterpret_cast<CView*>(wind->GetStatusBar());
+    // The window's bars stay: their forms are child views of the window, and
+    // a form that goes takes its bar with it.
+    const ToolBar* toolbar = wind->GetToolbar();
+    const CStatusBar* statusBar = wind->GetStatusBar();
+    CView* keepA = toolbar ? toolbar->GetView() : nullptr;
+    CView* keepB = statusBar ? statusBar->GetView() : nullptr;
     for (CView* child = wind->GetFirstSubView(); child;) {
         CView* next = child->GetNextSibling();
         if (child != keepA && child != keepB) delete child;

@@ -54,9 +54,12 @@ bool ItemCommandOfWindow(CQVObject* object, long command, const tMLItem& row, vo
             return true;
         }
         case 3: {
+            // Into the window whose directed view is given (Revert), else a
+            // window of its own.
             auto* container = dynamic_cast<CQVObject*>(conn->ObjIDToCQVServObject(item.fContainerID));
-            OpenTheItem(item, conn, nullptr, container, nullptr, kOpenNoWait, nullptr, 0, 0, nullptr, nullptr, nullptr);
-            return true;
+            return (OpenTheItem(item, conn, view, container, nullptr, kOpenNoWait, nullptr, 0, 0, nullptr, nullptr,
+                                nullptr) &
+                    kCBDone) != 0;
         }
         default:
             return false;

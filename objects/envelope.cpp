@@ -22,6 +22,7 @@
 #include "framework/windows/win.h"
 #include "framework/windows/wind.h"
 #include "link/byteorder.h"
+#include "objects/attachbox.h"
 #include "objects/formdoc.h"
 #include "objects/namevalidate.h"
 
@@ -40,6 +41,10 @@ constexpr int kBigFieldVersion = 5533;
 constexpr int32_t kOldFieldLimit = 65000;
 // The named time zones ('STR ' 131), a list of choices ("name=value;").
 constexpr int16_t kNamedTimeZones = 131;
+// The icon box as the template names it, and the server version from which
+// a message being written may choose its icon.
+constexpr int16_t kTemplateIconBox = 1;
+constexpr int kIconChoiceVersion = 5561;
 // The second time-zone field (where an event ends).
 constexpr int16_t kTimeZoneEndFieldID = 8031;
 
@@ -116,22 +121,44 @@ int CEnvelope::IEnvelope(int viewId, RECT* bounds, CView* parent, CQVObject* obj
 void CEnvelope::PreFill(bool editable, const tMLItem* item) {
     SetEditable(editable ? 1 : 0);
     if (!editable) SetMode(kFormReadOnly);
+    // The template's attachment line is a blank: each attachment brings a
+    // line of its own.
+    DropTemplateLine(kEnvAttachments);
     ShowHideField(37, editable ? 0 : 1);
     ShowHideField(38, editable ? 0 : 1);
+    // The template's icon box shows the item's icon; newer servers let the
+    // writer of a message choose it.
+    if (CBox* icon = GetBoxPtr(kTemplateIconBox)) icon->SetID(kEnvIconBox);
+    CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+    if (CBox* icon = GetBoxPtr(kEnvIconBox); icon && editable && conn && conn->GetServerVersion() >= kIconChoiceVersion)
+        icon->SetAttrs((icon->GetAttrs() | kBoxEditable | kBoxTransparent) & ~kBoxProtected);
     if (editable) {
-        MakeNameFields();
         ShowHideField(kEnvBccLabel, 0);
         ShowHideField(kEnvBcc, 0);
     } else {
+        // A received message shows the names that came, without a blank
+        // line before them; Cc, Bcc and attachments show when data for them
+        // arrives.
+        for (const int16_t* field = NameValFldIds; *field; ++field) DropTemplateLine(*field);
         for (int16_t id : {kEnvCcLabel, kEnvCc, kEnvBccLabel, kEnvBcc, kEnvAttachLabel, kEnvAttachments})
             ShowHideField(id, 0);
     }
+    MakeNameFields(editable);
     if (item) {
         if (ConstStringPtr subject = item->GetSubject()) SetText(kEnvSubject, subject + 1, subject[0]);
         SetLong(kEnvIconBox, std::abs(static_cast<int32_t>(item->fIconID)));
         SetApproveButtons((item->Status() & 0x2) == 0);
     }
     PreFillTimeZones();
+}
+
+void CEnvelope::DropTemplateLine(int16_t field) {
+    CGroup* group = GetGroupPtr(field);
+    if (!group || group->GetNumChildren() == 0) return;
+    // Only the template's blank: a line that holds something stays.
+    CBox* first = group->GetNthChild(0);
+    if (field == kEnvAttachments ? dynamic_cast<CAttachBox*>(first) != nullptr : !LineText(field, 0).empty()) return;
+    DelSubField(field, 0);
 }
 
 void CEnvelope::PreFillTimeZones() {

@@ -70,6 +70,9 @@ enum : int {
 // kind; -1 when the kind has no type.
 int PropToFldType(int32_t property, int32_t dataKind);
 
+// The name fields that take part in name validation, ended by 0.
+inline constexpr int16_t NameValFldIds[] = {9, 11, 30, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 0};
+
 class CEnvelope : public CForm, public CDragRedirector {
 public:
     CEnvelope() = default;
@@ -135,10 +138,14 @@ public:
     void FormActionHook(CBox* box, tFormActionInfo* info) override;
 
     // ---- Address fields: one name per line ----
-    // Makes the name fields of a message being written (To, Cc, Bcc, the
-    // further name fields and the sender) name lines that show the person's
-    // class; a list of names without a line gets one empty line.
-    void MakeNameFields();
+    // Makes the name fields (To, Cc, Bcc, the further name fields and the
+    // two sender fields) name lines that show the person's class; in a
+    // message being written a list of names without a line gets one empty
+    // line.
+    void MakeNameFields(bool editable);
+    // Deletes the blank first line a template gives a list field (names or
+    // attachments); a line that holds something stays.
+    void DropTemplateLine(int16_t field);
     // A field's boxes become boxes of the class (only name lines, 38): the
     // first line of a list, or the field's one box, is replaced in place,
     // and the lines a list gets later are of the class. 1 when it changed.

@@ -148,11 +148,12 @@ int CEnvelope::FocusedUserClass() {
     return static_cast<int>(icon) - kNameClassIconBase;
 }
 
-// Add to Address Book and the user menu come with the right-click menu of a
-// name; the menu bar and the toolbar keep the form's own commands.
+// A name line that holds a name offers Add to Address Book on every menu; its
+// right-click menu then shows the person's user menu and nothing else of the
+// form's.
 void CEnvelope::UpdateMenus() {
     int16_t field = -1, line = -1;
-    if (gMenuBar && fBuildingPopup && FocusedNameLine(&field, &line)) {
+    if (gMenuBar && FocusedNameLine(&field, &line)) {
         size_t count = 0;
         const tEnvCommand* commands = Commands(&count);
         for (size_t i = 0; i < count; ++i)

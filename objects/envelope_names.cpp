@@ -52,17 +52,19 @@ CFixedList* NameList(const CForm* form, int16_t field) {
 
 }  // namespace
 
-void CEnvelope::MakeNameFields() {
-    static const int16_t kNameFields[] = {kEnvTo, kEnvCc, kEnvBcc, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
-                                          kEnvSender, kEnvSecondSender};
-    for (int16_t field : kNameFields) {
-        ChangeFieldClassID(field, CStringWithIcon::kClassID);
-        // A list of names without a line gets the empty line to type into.
-        if (CFixedList* list = NameList(this, field); list && list->GetNumChildren() == 0 && field != kEnvSender) {
+void CEnvelope::MakeNameFields(bool editable) {
+    for (const int16_t* names = NameValFldIds; *names; ++names) {
+        const int16_t field = *names;
+        // A list of names of a message being written that has no line gets
+        // the empty line to type into.
+        if (CFixedList* list = NameList(this, field); editable && list && list->GetNumChildren() == 0) {
             static const unsigned char kNoText[1] = {0};
             InsertSubField(field, 0, kNoText);
         }
+        ChangeFieldClassID(field, CStringWithIcon::kClassID);
     }
+    ChangeFieldClassID(kEnvSender, CStringWithIcon::kClassID);
+    ChangeFieldClassID(kEnvSecondSender, CStringWithIcon::kClassID);
     // The sender's line shows the sender's icon until the server names the
     // sender's class.
     if (CBox* sender = GetBoxPtr(kEnvSender); sender && sender->IsA(CStringWithIcon::kClassID)) {

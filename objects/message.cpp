@@ -20,6 +20,8 @@ constexpr int kNameLineHeight = 18;
 constexpr int kAttachLineHeight = 18;
 constexpr int kTextType = 5;
 constexpr int kDocumentType = 22;
+// The largest value of the window's fill gauge.
+constexpr int32_t kGaugeRoom = 32767;
 
 }  // namespace
 
@@ -135,6 +137,9 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
 }
 
 void CMessage::HandleObjData(tReplyData* reply) {
+    // Short of memory the message takes nothing more (and says so once):
+    // neither the body nor the form grows.
+    if (ObjectIsInLowMemState()) return;
     if (HoldWhileRetrieving(reply)) return;
     int16_t type;
     std::memcpy(&type, reply->bytes + 2, 2);
@@ -145,7 +150,7 @@ void CMessage::HandleObjData(tReplyData* reply) {
             uint16_t word;
             std::memcpy(&word, reply->bytes + 8, 2);
             fFillCounter += word & 0x7FFF;
-            ShowFill();
+            ShowBodyFill();
             if (fBody) fBody->HandleObjData(reply);
             return;
         }
@@ -173,6 +178,19 @@ void CMessage::HandleObjData(tReplyData* reply) {
         default:
             CFormDoc::HandleObjData(reply);
     }
+}
+
+void CMessage::ShowBodyFill() {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (fAllDataIn || !wind) return;
+    // The gauge counts in 16 bits: a larger body is shown in steps of the
+    // same size for what came and for the whole.
+    int32_t counter = fFillCounter, total = fFillTotal;
+    if (total >= kGaugeRoom + 1) {
+        counter /= total / kGaugeRoom + 1;
+        total = kGaugeRoom;
+    }
+    wind->SetFillIndicator(static_cast<int16_t>(std::min(counter, kGaugeRoom)), static_cast<int16_t>(total));
 }
 
 bool CMessage::TakesSignature() const {

@@ -25,6 +25,9 @@ public:
     void ReleaseViewPointers() override;
     void ReleaseDirectedView() override;
     void FlushToServerEar(int reason) override;
+    // The window was taken over by the message reopened into it (Revert):
+    // this message, now without a window, goes at the next idle time.
+    void DoSafeDelete() override;
     // A dirty body marks the message changed; a message being written whose
     // text was not sent asks whether to keep it (Cancel keeps the window).
     int CanClose() override;
@@ -119,6 +122,9 @@ private:
     // body that came), the header pane.
     void AllDataArrived(int32_t filled);
 
+    // The body's progress on the window's gauge: what came of the whole.
+    void ShowBodyFill();
+
     // The author line, the quotation and an empty line at the start of the
     // body; the quotation is gone afterwards.
     void InsertQuotation();
@@ -136,6 +142,9 @@ private:
     bool fWrittenHere = false;
     // The user answered whether to keep the unsent text of this close.
     bool fAsked = false;
+    // Reverted: the saved version is being opened into this window, which
+    // it takes over; this message then goes.
+    bool fHandingOverWindow = false;
     // Whether messages show their Internet header.
     static bool sShowInternetHeader;
 };

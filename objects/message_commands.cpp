@@ -56,6 +56,9 @@ constexpr uint32_t kFeatureReceipts = 0x100000;
 constexpr uint16_t kSensitivityMask = 0x001C;
 // The title of the open dialog choosing the file to attach (item 1).
 constexpr int16_t kBoxAttachFile = 1126;
+// The forms of calendar events and tasks.
+constexpr int16_t kFormEvent = 161;
+constexpr int16_t kFormTask = 163;
 // Item status: the message was sent.
 constexpr uint16_t kStatusSent = 0x20;
 // Privilege bit of the login reply: attachments may be added.
@@ -184,7 +187,7 @@ void CMessage::OfferOptions() {
     if (privileges & kFeaturePriority)
         offer(kCmdPriorityNormal, kCmdPriorityBulk, kCmdPriorityNormal + ((options & kPriorityMask) >> 5));
     offer(kCmdSensitivityNormal, kCmdSensitivityCompany, kCmdSensitivityNormal + ((options & kSensitivityMask) >> 2));
-    if ((privileges & kFeatureReceipts) && fFormID != 161 && fFormID != 163) {
+    if ((privileges & kFeatureReceipts) && fFormID != kFormEvent && fFormID != kFormTask) {
         for (long c = kCmdReceiptOnRead; c <= kCmdSuppressNDN; ++c) {
             // The three switches between the receipts and 322 have no text a
             // menu could show: they are not offered.
@@ -218,9 +221,15 @@ void CMessage::UpdateMenus() {
     if (LoggedIn(conn) && gMenuBar && IsEditable()) {
         const uint32_t privileges = LoginPrivileges(conn);
         if (privileges & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);
-        const bool hasNameFields = fForm && (fForm->GetBoxPtr(kEnvTo) || fForm->GetBoxPtr(kEnvCc));
+        // An outgoing message not sent yet that has changes goes when it has
+        // somewhere to go: a validated name, or no address field at all (Bcc
+        // counts). Events and tasks are saved, not sent.
+        const bool hasNameFields =
+            fForm && (fForm->GetBoxPtr(kEnvTo) || fForm->GetBoxPtr(kEnvCc) || fForm->GetBoxPtr(kEnvBcc));
         const bool changed = IsChangedLocally() || (fBody && fBody->GetPane() && fBody->GetPane()->IsDirty());
-        if (changed && (!hasNameFields || (fForm && fForm->CountAllFullyValidatedNames() > 0))) {
+        const bool calendar = fFormID == kFormEvent || fFormID == kFormTask;
+        if (IsOutgoing() && !IsSent() && changed && !calendar &&
+            (!hasNameFields || (fForm && fForm->CountAllFullyValidatedNames() > 0))) {
             gMenuBar->EnableCmd(kCmdSend);
             gMenuBar->EnableCmd(kCmdSendAndClose);
         }

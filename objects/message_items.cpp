@@ -54,6 +54,8 @@ constexpr int kFlushSaving = 3;
 // Message box list 1115: before the document is reverted.
 constexpr int16_t kRevertBox = 1115;
 constexpr int kButtonRevert = 1;
+// The close option that drops the changes made since the last save.
+constexpr uint32_t kCloseDropping = 1;
 // The Internet header pane.
 constexpr int kHeaderPaneID = 2009;
 constexpr int kHeaderPaneHeight = 120;
@@ -132,7 +134,9 @@ bool CMessage::MayRevert() const {
     return type == 22 || type == 17 || (IsOutgoing() && !IsSent());
 }
 
-bool CMessage::MayFollowThread() const { return LoggedIn(GetCQVConnObj()) && IsMessageKind() && !IsEditable(); }
+// The thread is offered in every message window, one being written too: it
+// leads to the messages around the one this answers.
+bool CMessage::MayFollowThread() const { return LoggedIn(GetCQVConnObj()); }
 
 bool CMessage::MayForward() const {
     CQVConnObject* conn = GetCQVConnObj();
@@ -163,20 +167,37 @@ void CMessage::SaveNow(long) {
 
 void CMessage::Revert(long) {
     Str255 title = {0};
-    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->GetTitle(title);
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (wind) wind->GetTitle(title);
     if (TQMessageBoxWithParameters(kRevertBox, title) != kButtonRevert) return;
     // The saved version comes from the server again; the changes here go.
     tMLItem row;
     row.CopyFrom(fOwnItem);
     row.fOpenID = 0;
+    // Whether the folder it came from is open, asked before this message's
+    // own id goes with its closing.
+    CQVServObject* folder = row.fContainerID > 0 ? GetCQVConnObj()->ObjIDToCQVServObject(row.fContainerID) : nullptr;
+    const bool fromFolder = folder && folder != this;
+    // The server drops what was changed since the last save.
+    SetCloseOptions(kCloseDropping);
     CloseObjectOnServer();
     auto reopen = ObjectCommandHooks().itemCommand;
-    const bool fromFolder = GetCQVConnObj()->ObjIDToCQVServObject(row.fContainerID) != nullptr;
     if (fBody && fBody->GetPane()) fBody->GetPane()->ResetDirty();
     ClearChanged();
     if (fForm) fForm->SetDirtyFlag(0);
+    // The saved version opens into this window, which the message opened
+    // there takes over: until then this one keeps the window, and it goes
+    // once the window is no longer its own (DoSafeDelete).
+    if (reopen && fromFolder && wind) {
+        fHandingOverWindow = true;
+        if (reopen(this, kCmdOpenItem, row, static_cast<CDirectedView*>(wind))) return;
+        fHandingOverWindow = false;
+    }
     SafeDisposeMe();
-    if (reopen && fromFolder) reopen(this, kCmdOpenItem, row, nullptr);
+}
+
+void CMessage::DoSafeDelete() {
+    if (fHandingOverWindow) SafeDisposeMe();
 }
 
 void CMessage::FollowThread(long command) {

@@ -241,11 +241,13 @@ protected:
         Settle(message);
         g = GeometryOf(message);
     }
-    // Opens the envelope's right-click menu and works it with the keys.
-    void ChooseFromMenu(const std::string& keys) {
-        Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
+    // Opens the envelope's right-click menu on the Date line (the From and
+    // To lines are name lines, whose menu is the person's) and chooses the
+    // item whose underlined letter is `letter`.
+    void ChooseFromMenu(const std::string& letter) {
+        Xdo("mousemove " + Pt(g.x + 150, g.y + kEnvelopeDateY) + " click 3");
         EXPECT_TRUE(WaitMenus(1)) << "no menu came";
-        Xdo("key " + keys);
+        Xdo("key " + letter);
     }
     // The program ends cleanly, and so does the server.
     void End() {
@@ -259,15 +261,15 @@ protected:
 };
 
 TEST_F(DisplayMessageCommands, NextItemFromTheMessagesMenuOpensTheListsNextMessage) {
-    // Copy, Delete, Next Item, Previous Item.
-    ChooseFromMenu("Down Down Down Return");
+    // Copy, Delete, Next Item, Previous Item: Next Item.
+    ChooseFromMenu("n");
     ASSERT_TRUE(shown.peer.WaitFor("\"Review notes\" opened")) << shown.peer.Text() << shown.client->ErrText();
     EXPECT_FALSE(FindWindow("Review notes").empty()) << shown.client->ErrText();
     End();
 }
 
 TEST_F(DisplayMessageCommands, DeleteFromTheMessagesMenuAsksThenDeletesItsRow) {
-    ChooseFromMenu("Down Down Return");
+    ChooseFromMenu("d");
     const std::string box = FindWindow("Delete Document");
     ASSERT_FALSE(box.empty()) << shown.client->ErrText();
     Settle(box);
@@ -283,6 +285,54 @@ TEST_F(DisplayMessageCommands, DeleteFromTheMessagesMenuAsksThenDeletesItsRow) {
 }  // namespace
 
 namespace {
+
+// The user may write mail (privilege 0x40) and the directory knows the
+// sender of the received message.
+const char kReceivedNamesWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret privileges=0x40\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=1 rect=60,120,300,700\n"
+    "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
+    "body=\"Release plan for Friday\" styles=old rect=40,360,400,900 flags=4\n"
+    "person name=\"Ann Lee\" class=5\n";
+
+// The From line of a message that came is the sender's name line: its
+// right-click menu is the person's (Add to Address Book, a separator and, as
+// the server offers this user no résumés, Create Mail To), not the
+// envelope's, and Create Mail To there opens a new message to the sender.
+TEST(DisplayReceivedNames, TheSendersLineHasThePersonsMenuWhoseCreateMailToWritesToTheSender) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start(kReceivedNamesWorld), "");
+    Geometry list;
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &list), "");
+    Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(shown.peer.WaitFor("\"Release plan\" opened")) << shown.peer.Text();
+    const std::string message = FindWindow("Release plan");
+    ASSERT_FALSE(message.empty()) << shown.client->ErrText();
+    Settle(message);
+    const Geometry g = GeometryOf(message);
+    // On "Ann Lee": the line is chosen, then its menu comes.
+    Xdo("mousemove " + Pt(g.x + 110, g.y + kEnvelopeFromY) + " click 1");
+    SettleUnderPointer();
+    Xdo("click 3");
+    ASSERT_TRUE(WaitMenus(1)) << "no menu came";
+    Xdo("key Down Down Return");
+    // A new message, whose To line the server is asked to fill with the
+    // sender; the message that came stays, nothing of it deleted.
+    EXPECT_TRUE(shown.peer.WaitFor("compose obj=53")) << shown.peer.Text() << shown.client->ErrText();
+    EXPECT_TRUE(shown.peer.WaitFor("lookup obj=53 kind=4")) << shown.peer.Text();
+    const std::string t = shown.peer.Text();
+    EXPECT_NE(t.find("name=\"Ann Lee\" matches=1", t.find("lookup obj=53 kind=4")), std::string::npos) << t;
+    EXPECT_EQ(t.find("row-delete"), std::string::npos) << t;
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("New Message").empty(); }, 15000)) << "no new message";
+    EXPECT_TRUE(WindowShown("Release plan"));
+    EXPECT_EQ(shown.Stop(), "");
+}
 
 // The pixels of the message body that are not white: how much its text
 // covers.

@@ -63,9 +63,11 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     // the box is answered by `keys` alone, typed once it is on the screen.
     // True when the box went away.
     auto ask = [&](const std::string& keys) {
-        Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
+        // On the envelope's Date line (the From and To lines are name lines
+        // with the person's menu); D chooses Delete.
+        Xdo("mousemove " + Pt(g.x + 150, g.y + kEnvelopeDateY) + " click 3");
         EXPECT_TRUE(WaitMenus(1)) << "no menu came";
-        Xdo("key Down Down Return");
+        Xdo("key d");
         Xdo("mousemove " + rest);
         if (FindWindow("Delete Document").empty()) return false;
         Settle(FindWindow("Delete Document"));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -262,6 +263,47 @@ int WindowsTitled(const std::string& title) {
     return n;
 }
 
+// The program's window on top of all others (its id as xdotool gives it), or
+// empty.
+std::string TopWindow() {
+    // The root's children from the top down; the first with a title.
+    std::istringstream lines(qvtest::CommandOutput("xwininfo -root -children 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("0x");
+        if (at == std::string::npos || line.find(" \"", at) == std::string::npos) continue;
+        return std::to_string(std::stoul(line.substr(at), nullptr, 16));
+    }
+    return {};
+}
+
+// Whether the toolbar button whose middle is at (x, y) on the screen is drawn
+// enabled: a disabled one is embossed in the face's grey, its shadow and
+// white alone, an enabled one shows its picture's colours.
+bool ButtonShownEnabled(int x, int y) {
+    const std::string colours = qvtest::CommandOutput(
+        "import -window root png:- 2>/dev/null | convert png:- -crop 16x16+" + std::to_string(x - 8) + "+" +
+        std::to_string(y - 8) + " +repage -format %c histogram:info:- 2>/dev/null");
+    std::istringstream lines(colours);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find('#');
+        if (at == std::string::npos) continue;
+        const std::string colour = line.substr(at, 7);
+        if (colour != "#C0C0C0" && colour != "#808080" && colour != "#FFFFFF") return true;
+    }
+    return false;
+}
+
+// Brings `window` to the front and clicks its toolbar button at (x, y) once
+// the window is on top and the button is offered, as a user waits for a
+// greyed button: the window's menus and buttons are brought up to date only
+// once it is the active one.
+void ClickOfferedButton(const std::string& window, int x, int y) {
+    Xdo("windowfocus --sync " + window);
+    EXPECT_TRUE(WaitUntil([&] { return TopWindow() == window && ButtonShownEnabled(x, y); }, 15000))
+        << "the button stays greyed, or the window behind another";
+    Xdo("mousemove " + Pt(x, y) + " click 1");
+}
+
 // Forward from the message's File > Message menu, from its toolbar and from
 // the mailbox's toolbar: each time a "Fwd: ..." message opens in a window of
 // its own.
@@ -289,15 +331,12 @@ TEST(DisplaySaving, ForwardOpensItsNewMessageFromTheMenuAndBothToolbars) {
              Xdo("windowfocus --sync " + received);
              MessageMenu(r, "Down Down Return");
          }},
-        {"the message's toolbar", [&] {
-             Xdo("windowfocus --sync " + received);
-             Xdo("mousemove " + Pt(ToolbarButtonMiddleX(r, 3, 1), ObjectToolbarMiddleY(r)) + " click 1");
-         }},
+        {"the message's toolbar",
+         [&] { ClickOfferedButton(received, ToolbarButtonMiddleX(r, 3, 1), ObjectToolbarMiddleY(r)); }},
         {"the mailbox's toolbar", [&] {
              Xdo("windowfocus --sync " + mailbox);
              Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click 1");
-             SettleUnderPointer();
-             Xdo("mousemove " + Pt(ToolbarButtonMiddleX(m, 2, 0), FolderToolbarMiddleY(m)) + " click 1");
+             ClickOfferedButton(mailbox, ToolbarButtonMiddleX(m, 2, 0), FolderToolbarMiddleY(m));
          }},
     };
     int opened = 0;
@@ -312,6 +351,66 @@ TEST(DisplaySaving, ForwardOpensItsNewMessageFromTheMenuAndBothToolbars) {
         SettleUnderPointer();
     }
     EXPECT_EQ(Count(peer.Text(), "draft made for request 24"), 3u) << peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+// A draft edited, then File > Message > Revert to Saved answered with Revert:
+// the saved version comes back into the same window (its title kept, the
+// word typed gone, no second window), the program goes on, and the window
+// then closes without asking.
+TEST(DisplaySaving, RevertBringsTheSavedDraftBackIntoItsOwnWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xclip"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kSavingWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Geometry m;
+    why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &m);
+    ASSERT_TRUE(why.empty()) << why;
+    const char* kTitle = "Notes for the review";
+    const std::string draft = OpenMailboxRow(m, 1, kTitle);
+    ASSERT_FALSE(draft.empty()) << peer.Text();
+    const Geometry g = GeometryOf(draft);
+    const Geometry v = ObjectViewArea(g);
+    Xdo("mousemove " + Pt(g.x + 250, v.y + v.h - 18) + " click 1");
+    SettleUnderPointer();
+    Xdo("key ctrl+End");
+    Xdo("type --delay 40 ' scrapped'");
+    // The server has the word (its nine bytes, in one insert or more):
+    // Revert must drop it there too.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string t = peer.Text();
+            const std::regex insert("insert obj=52 kind=6 offset=\\d+ count=(\\d+)");
+            int bytes = 0;
+            for (auto it = std::sregex_iterator(t.begin(), t.end(), insert); it != std::sregex_iterator(); ++it)
+                bytes += std::stoi((*it)[1]);
+            return bytes == 9;
+        },
+        15000))
+        << peer.Text();
+    SettleUnderPointer();
+    // Revert is the first item of File > Message once the draft has changes.
+    MessageMenu(g, "Return");
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = FindWindow("Revert Document")).empty(); }, 15000))
+        << "Revert did not ask\n" << shown.client->ErrText();
+    Settle(box);
+    // The box's focus is on Cancel; Tab moves it to Revert.
+    Xdo("key --delay 150 Tab Return");
+    ASSERT_TRUE(WaitUntil([&] { return Count(peer.Text(), "\"Notes for the review\" opened") == 2; }, 15000))
+        << peer.Text() << shown.client->ErrText();
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Revert Document"); }, 5000));
+    SettleUnderPointer();
+    // The same window, alone with its title.
+    EXPECT_EQ(WindowsTitled(kTitle), 1);
+    EXPECT_EQ(FindWindow(kTitle), draft);
+    EXPECT_EQ(CopiedText(g.x + 250, v.y + v.h - 18, "second point"), "Draft notes:\nfirst point\nsecond point")
+        << peer.Text();
+    // Unchanged since, the window closes without asking.
+    EXPECT_EQ(CloseUnasked(draft, kTitle), "") << peer.Text();
     EXPECT_EQ(shown.Stop(), "");
 }
 

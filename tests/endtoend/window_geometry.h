@@ -134,6 +134,11 @@ constexpr int kObjectBarsHeight = kObjectStatusBarHeight + kObjectToolbarHeight;
 inline int ObjectToolbarMiddleY(const Geometry& w) {
     return w.y + w.h - kObjectStatusBarHeight - kObjectToolbarHeight / 2;
 }
+// A received message's envelope, down from its window's top edge: the middle
+// of the From line (a name line, with the person's own right-click menu) and
+// of the Date line (plain text, with the envelope's menu).
+constexpr int kEnvelopeFromY = 55;
+constexpr int kEnvelopeDateY = 143;
 // The part of an object window below its title and menu bars (40 pixels) and
 // above its bars: where its form and its body are drawn.
 inline Geometry ObjectViewArea(const Geometry& w) {

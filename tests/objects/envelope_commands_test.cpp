@@ -27,6 +27,8 @@
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/contextmenu.h"
+#include "framework/windows/menubarmemory.h"
+#include "framework/forms/iconstring.h"
 #include "framework/windows/prefs.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
@@ -79,8 +81,10 @@ TEST(UserMenus, OfferWhatTheServersFeaturesAndThePersonsClassAllow) {
 // The envelope of the tests: From (5), To and Cc as lists of name lines (9,
 // 11), the subject (7), a box that opens the form its text names on a double
 // click (1040), the two time-zone fields (8030, 8031) and a repeating group
-// (list 1100: an editable field 1101 and a field 1102 that is not).
-Bytes EnvelopeTemplate() {
+// (list 1100: an editable field 1101 and a field 1102 that is not). With
+// `blanks`, as the program's own templates: To, Cc and the attachments (13)
+// hold a blank line each, and an icon box (1) shows the item's icon.
+Bytes EnvelopeTemplate(bool blanks = false) {
     constexpr int kText = 13, kBlock = 9;
     constexpr int32_t kEditable = 0x800, kProtected = 0x80, kLines = 0x200;
     auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
@@ -93,13 +97,25 @@ Bytes EnvelopeTemplate() {
     label(4001, "From:", 6);
     s.Class(17).Int16(1, 5).Rect(2, 6, 72, 24, 510);
     label(4002, "To:", 28);
+    auto blank = [&](int id, int top) {
+        if (blanks) s.Class(17).Int16(1, id).Rect(2, top, 72, top + 18, 510).Int32(3, kEditable);
+    };
     s.Class(37).Int16(1, 9).Rect(2, 28, 72, 64, 510).Int32(3, kEditable | kLines).Int16(4, 17).Int16(8, 18);
     s.Begin();
+    blank(9, 28);
     s.End();
     label(10, "Cc:", 68);
     s.Class(37).Int16(1, 11).Rect(2, 68, 72, 104, 510).Int32(3, kEditable | kLines).Int16(4, 17).Int16(8, 18);
     s.Begin();
+    blank(11, 68);
     s.End();
+    if (blanks) {
+        s.Class(37).Int16(1, 13).Rect(2, 130, 310, 148, 510).Int32(3, kLines).Int16(4, 17).Int16(8, 18);
+        s.Begin();
+        s.Class(17).Int16(1, 13).Rect(2, 130, 310, 148, 510);
+        s.End();
+        s.Class(17).Int16(1, 1).Rect(2, 6, 4, 24, 20).Int32(3, kProtected);
+    }
     label(4004, "Subject:", 108);
     s.Class(17).Int16(1, 7).Rect(2, 108, 72, 126, 510).Int32(3, kEditable);
     s.Class(17).Int16(1, 1040).Rect(2, 130, 72, 148, 300).Int32(3, 0x1000).Raw(9, kText, text("Expenses"));
@@ -182,14 +198,17 @@ protected:
     // 33 as a message being written, of the test's form: sender Ann Lee (class 1),
     // To Bo Chen (1) and Cy Dee (5), Cc Di Eve (1) and Ed Fox (3). The
     // script goes on with `rest`.
-    void Open(uint32_t privileges, const std::string& rest) {
+    // `flags` 0 opens it as a message that came; `blanks` gives the form the
+    // blank lines of the program's templates.
+    void Open(uint32_t privileges, const std::string& rest, uint32_t flags = 32, bool blanks = false) {
         StartPeer("handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5910 privileges=" +
                   std::to_string(privileges) + "\nopen-reply id=0 error=1081\nopen-reply id=0 error=1081 reply=63\n" +
-                  "open-reply id=33 type=4 form=141 flags=32 charset=1252\n" + NamesLine(34, {{"Ann Lee", 1}}) +
+                  "open-reply id=33 type=4 form=141 flags=" + std::to_string(flags) + " charset=1252\n" +
+                  NamesLine(34, {{"Ann Lee", 1}}) +
                   NamesLine(4, {{"Bo Chen", 1}, {"Cy Dee", 5}}) + NamesLine(5, {{"Di Eve", 1}, {"Ed Fox", 3}}) +
                   "end-of-data 33\n" + rest);
         client_ = new CQVClientConnObj;
-        const Bytes form = EnvelopeTemplate();
+        const Bytes form = EnvelopeTemplate(blanks);
         client_->UseSettingsDoc(serverforms::MakeSettingsDoc(
             "envelope.qv", "GUEST = 0\r",
             {{kFormKindServer, kFormID, form, "Message"}, {kFormKindProgram, kFormID, form, "Message"}}));
@@ -292,6 +311,78 @@ TEST_F(EnvelopeCommandsTest, ResumesAskForTheFocusedNameWithTheKindOfTheirComman
         EXPECT_EQ(fields(taken[i + 1]), expected) << commands[i].first;
     }
     EXPECT_EQ(fields(taken[9]), "00210002/0000");
+}
+
+// Whether the message is being written or came, its names are name lines
+// showing each person's class, listed from the first line (the template's
+// blank lines go); the template's attachment blank goes too, and its icon
+// box becomes the item's icon, which the writer of a message may choose.
+TEST_F(EnvelopeCommandsTest, NamesAreNameLinesFromTheFirstLineAndTheIconBoxIsTheItemsIcon) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        std::vector<std::string> to;
+        bool iconEditable;
+    } const cases[] = {
+        {"a message being written", 32, {"Bo Chen", "Cy Dee", ""}, true},
+        {"a message that came", 0, {"Bo Chen", "Cy Dee"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Open(0, "logoff\n", c.flags, true));
+        std::vector<std::string> to;
+        for (int16_t i = 0; i < form_->CountLines(kEnvTo); ++i) to.push_back(form_->LineText(kEnvTo, i));
+        EXPECT_EQ(to, c.to);
+        EXPECT_EQ(form_->LineText(kEnvCc, 0), "Di Eve");
+        for (int16_t field : {kEnvSender, kEnvTo, kEnvCc}) {
+            CBox* line = form_->NameLine(field, 0);
+            ASSERT_NE(line, nullptr) << field;
+            EXPECT_TRUE(line->IsA(CStringWithIcon::kClassID)) << field;
+        }
+        int32_t icon = 0;
+        ASSERT_TRUE(form_->NameLine(kEnvTo, 1)->GetLong(&icon));
+        EXPECT_EQ(icon, 9205) << "Cy Dee's class shows";
+        CGroup* files = form_->GetGroupPtr(13);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->GetNumChildren(), 0);
+        EXPECT_EQ(form_->GetBoxPtr(1), nullptr);
+        CBox* iconBox = form_->GetBoxPtr(kEnvIconBox);
+        ASSERT_NE(iconBox, nullptr);
+        EXPECT_EQ((iconBox->GetAttrs() & kBoxEditable) != 0, c.iconEditable);
+        EXPECT_EQ((iconBox->GetAttrs() & kBoxProtected) == 0, c.iconEditable);
+        client_->Disconnect(false);
+        delete message;
+        message = nullptr;
+        client_->DeleteMe(nullptr);
+        client_ = nullptr;
+        peer.Stop();
+    }
+}
+
+// A name line that holds a name offers Add to Address Book on the menu bar
+// too, not only on its right-click menu; the subject and an empty line do not.
+TEST_F(EnvelopeCommandsTest, AddToAddressBookIsOnTheMenuBarForANameLine) {
+    ASSERT_NO_FATAL_FAILURE(Open(0, "logoff\n"));
+    auto offered = [&] {
+        CMenuBar* real = gMenuBar;
+        MemoryMenuBar memory(real);
+        memory.TurnOffAll();
+        gMenuBar = &memory;
+        form_->UpdateMenus();
+        gMenuBar = real;
+        return memory.IsEnabled(275);
+    };
+    const struct {
+        int16_t field, line;
+        bool offered;
+    } cases[] = {{kEnvSender, 0, true}, {kEnvTo, 1, true}, {kEnvCc, 0, true}, {kEnvTo, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + "/" + std::to_string(c.line));
+        ASSERT_NO_FATAL_FAILURE(Focus(c.field, c.line));
+        EXPECT_EQ(offered(), c.offered);
+    }
+    form_->SelectField(kEnvSubject);
+    EXPECT_FALSE(offered());
 }
 
 TEST_F(EnvelopeCommandsTest, TheRightClickMenuOfANameIsItsUserMenuAndCreateMailToAddressesIt) {

@@ -26,6 +26,7 @@
 #include "client/enclosingwind.h"
 #include "client/connobject.h"
 #include "client/settingsfile.h"
+#include "client/objectcommandhooks.h"
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
 #include "framework/forms/fixedlist.h"
@@ -40,6 +41,7 @@
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
 #include "document/bodyobjects.h"
+#include "foundation/dialogs.h"
 #include "foundation/handles.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/body.h"
@@ -78,6 +80,7 @@
 #include "document/doctypes.h"
 #include "foundation/errors.h"
 #include "platform/locations.h"
+#include "foundation/dialogs.h"
 #include "foundation/handles.h"
 #include "client/objparcel.h"
 #include "framework/exchange/parceltypes.h"
@@ -202,8 +205,11 @@ protected:
     // Logs in to a server of the version, opens object 33 as a message whose
     // open reply carries the flags (0x20: editable); the rest of the script
     // follows the open.
-    void Open(int version, uint32_t flags, const std::string& rest, uint32_t privileges = 0) {
-        StartPeer(Login(version, privileges) + "open-reply id=33 type=4 flags=" + std::to_string(flags) + " charset=1252\n" + rest);
+    // `reply` adds to the open reply (as " form=161").
+    void Open(int version, uint32_t flags, const std::string& rest, uint32_t privileges = 0,
+              const std::string& reply = "") {
+        StartPeer(Login(version, privileges) + "open-reply id=33 type=4 flags=" + std::to_string(flags) +
+                  " charset=1252" + reply + "\n" + rest);
         MakeConn(kSettings);
         ASSERT_EQ(conn->Connect(false), 0);
         ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
@@ -3205,6 +3211,43 @@ TEST_F(MessageBarsTest, AFormWindowCarriesThePlainStatusBar) {
     delete doc;
 }
 
+// The window's gauge shows how much of the body came: for a body of 1 MB
+// half of it shows the gauge half full, and all of it full.
+TEST_F(MessageBarsTest, TheFillGaugeOfALargeBodyShowsWhatCameOfTheWhole) {
+    Open(5910, 0x20, "logoff\n");
+    auto* doc = new CMessage(conn);
+    tReplyData open{};
+    open.bytes[2] = 4;
+    const int16_t id = 46;
+    const int32_t length = 1 << 20;
+    std::memcpy(open.bytes + 4, &id, 2);
+    std::memcpy(open.bytes + 12, &length, 4);
+    ASSERT_EQ(doc->RequestMatch(7, &open, nullptr), 0);
+    CQVEnclosingWind* wind = doc->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    ASSERT_NE(wind->GetStatusBar(), nullptr);
+    StatusBarForm* bar = wind->GetStatusBar()->GetForm();
+    // Parts of text whose length words count 32,000 bytes each.
+    auto part = [&] {
+        tReplyData r{};
+        const int16_t type = 6;
+        const uint16_t word = 32000 | 0x8000;
+        std::memcpy(r.bytes, &id, 2);
+        std::memcpy(r.bytes + 2, &type, 2);
+        std::memcpy(r.bytes + 8, &word, 2);
+        std::memset(r.bytes + 10, 'x', sizeof r.bytes - 10);
+        doc->HandleObjData(&r);
+    };
+    // The gauge counts to 32,767: the bytes go in steps of 1,048,576 div
+    // 32,767 + 1 = 33.
+    for (int i = 0; i < 16; ++i) part();  // 512,000 bytes of 1,048,576
+    ASSERT_EQ(bar->GetGaugeMax(), 32767);
+    EXPECT_EQ(bar->GetGaugeValue(), 512000 / 33) << "about half full";
+    for (int i = 0; i < 16; ++i) part();  // 1,024,000
+    EXPECT_EQ(bar->GetGaugeValue(), 1024000 / 33);
+    delete doc;
+}
+
 // A message window carries the message status bar: its view-scale box zooms
 // the body to the chosen percentage and hands the body the focus, and the
 // body's own scale shows in the box.
@@ -3556,6 +3599,134 @@ TEST_F(DocumentCommandsTest, RevertIsOfferedForAnUnsentMessageWithChangesAndAsks
     EXPECT_EQ(message->DoCommand(7), 1);
     EXPECT_TRUE(message->GetIdleDelete());
     EXPECT_FALSE(message->GetBody()->GetPane()->IsDirty());
+}
+
+// Revert asks the folder a message came from for its saved version only while
+// that folder is open, into the message's own window: the message keeps the
+// window until the reopened one takes it over, and goes then. A message from
+// no open folder (a new one) just goes, and nothing is asked of a folder that
+// is not there. Either way the close drops the changes (option 1).
+TEST_F(DocumentCommandsTest, RevertReopensFromTheFolderOnlyWhenThatFolderIsOpen) {
+    struct Reopen {
+        long command;
+        int16_t container;
+        void* view;
+    };
+    static std::vector<Reopen> reopened;
+    const tObjectCommandHooks saved = ObjectCommandHooks();
+    ObjectCommandHooks().itemCommand = [](CQVObject*, long command, const tMLItem& item, void* view) {
+        reopened.push_back({command, item.fContainerID, view});
+        return true;
+    };
+    struct Case {
+        const char* what;
+        bool folderOpen;
+        size_t asked;
+    } const cases[] = {{"from an open folder", true, 1}, {"from no open folder", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopened.clear();
+        beforeOpen = [](CMessage* m) { m->OwnItem().SetStatus(0x8); };
+        OpenWithFiles(0x20, {}, "stall 60000\n");
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+        std::unique_ptr<CQVObject> folder;
+        if (c.folderOpen) {
+            folder = std::make_unique<CQVObject>(conn);
+            folder->SetObjID(7);
+            message->OwnItem().fContainerID = 7;
+        }
+        CQVEnclosingWind* wind = message->GetDirectedWind();
+        ASSERT_NE(wind, nullptr);
+        message->GetBody()->GetPane()->SetDirty();
+        TQScriptDialogAnswers({{1001}});
+        EXPECT_EQ(message->DoCommand(7), 1);
+        EXPECT_EQ(message->GetCloseOptions(), 1u);
+        ASSERT_EQ(reopened.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(reopened[0].command, 3);
+            EXPECT_EQ(reopened[0].container, 7);
+            EXPECT_EQ(reopened[0].view, static_cast<void*>(static_cast<CDirectedView*>(wind)));
+            // The window is still the message's until the reopened one takes
+            // it (a view director's Destroy); the message goes then.
+            EXPECT_FALSE(message->GetIdleDelete());
+            EXPECT_EQ(message->GetDirectedWind(), wind);
+            message->DoSafeDelete();
+        }
+        EXPECT_TRUE(message->GetIdleDelete());
+        folder.reset();
+        conn->Disconnect(false);
+        delete message;
+        message = nullptr;
+        delete conn;
+        conn = nullptr;
+        peer.Stop();
+    }
+    ObjectCommandHooks() = saved;
+}
+
+// Send and Send and Close are offered for a message being written once it has
+// changes and somewhere to go (a validated name); an event being written is
+// saved, never sent. Next and Previous in Thread are offered while writing as
+// well as on a message that came.
+TEST_F(DocumentCommandsTest, SendNeedsAChangedMessageWithANameAndIsNeverOfferedOnAnEvent) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        const char* reply;
+        bool changed, named;
+        std::vector<long> offered;
+    } const cases[] = {
+        {"a message being written, unchanged", 0x20, "", false, true, {142, 642}},
+        {"a message being written, changed, without a name", 0x20, "", true, false, {142, 642}},
+        {"a message being written, changed, with a name", 0x20, "", true, true, {152, 369, 142, 642}},
+        {"an event being written, changed, with a name", 0x20, " form=161", true, true, {142, 642}},
+        {"a message that came", 0, "", false, false, {142, 642}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(5910, c.flags, ObjDataLine(33, 24, {}) + "stall 60000\n", 0x40, c.reply);
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+        CEnvelope* form = message->GetForm();
+        if (c.named) form->AddToNameList(kEnvTo, "Bo Chen", 5, 0);
+        if (c.changed) message->GetBody()->GetPane()->SetDirty();
+        EXPECT_EQ(Offered(false, {152, 369, 142, 642}), c.offered);
+        conn->Disconnect(false);
+        delete message;
+        message = nullptr;
+        delete conn;
+        conn = nullptr;
+        peer.Stop();
+    }
+}
+
+// Short of memory, a message takes no more of its data: the text that comes
+// is not shown, and the user is told once.
+TEST_F(DocumentCommandsTest, ShortOfMemoryAMessageTakesNoMoreDataAndSaysSoOnce) {
+    OpenWithFiles(0, {}, "stall 60000\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    const auto before = pane->HowMuchData();
+    auto text = [&](const char* bytes) {
+        tReplyData r{};
+        const int16_t id = 33, type = 6;
+        const auto n = static_cast<uint16_t>(std::strlen(bytes));
+        const uint16_t word = static_cast<uint16_t>(n | 0x8000);
+        std::memcpy(r.bytes, &id, 2);
+        std::memcpy(r.bytes + 2, &type, 2);
+        std::memcpy(r.bytes + 8, &word, 2);
+        std::memcpy(r.bytes + 10, bytes, n);
+        message->HandleObjData(&r);
+    };
+    GlobErrReported = 0;
+    GlobMsgCode = 0;
+    gLowMemState = 1;
+    text("lost");
+    EXPECT_EQ(GlobErrReported, 1);
+    EXPECT_EQ(GlobMsgCode, 4084);
+    GlobErrReported = 0;
+    text("lost too");
+    gLowMemState = 0;
+    EXPECT_EQ(GlobErrReported, 0) << "said once";
+    EXPECT_EQ(pane->HowMuchData(), before);
 }
 
 // A new message to which nothing came (no header, no names, no text, no

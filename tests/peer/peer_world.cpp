@@ -1438,8 +1438,13 @@ private:
         if (cmd == 7 && folder != openFolders_.end() && !folder->second.empty()) {
             // The message of a folder's row opens as the next object, and
             // the user has read it.
-            openRows_[nextObject_] = {folder->second, static_cast<int16_t>(Be16(&p[2]))};
-            store_.Append({"read", user_, folder->second, std::to_string(static_cast<int16_t>(Be16(&p[2]))), "1"});
+            const int16_t row = static_cast<int16_t>(Be16(&p[2]));
+            openRows_[nextObject_] = {folder->second, row};
+            // A draft as it is opened: a close that drops the changes puts
+            // it back so.
+            for (const WorldMessage& w : world_.messages)
+                if (w.folder == folder->second && w.row == row && w.draft) draftsAtOpen_[nextObject_] = w;
+            store_.Append({"read", user_, folder->second, std::to_string(row), "1"});
             return;
         }
         if (cmd == 9 && p.size() >= 8 && Be16(&p[2]) == kAttrUnread && folder != openFolders_.end() &&
@@ -1467,6 +1472,23 @@ private:
         auto message = openRows_.find(obj);
         if (message == openRows_.end()) return;
         if (cmd == 12) {
+            // The close drops the changes (option 1): the draft's text and
+            // styles are again as it was opened.
+            auto before = draftsAtOpen_.find(obj);
+            if (before != draftsAtOpen_.end() && p.size() >= 3 && p[2] == kCloseDropping) {
+                const WorldMessage& m = before->second;
+                store_.Append({"body", m.folder, std::to_string(m.row), MessageBodyBytes(m)});
+                for (int kind : {kOldStylesKind, kNewStylesKind}) {
+                    const auto kept = m.keptStyles.find(kind);
+                    const std::vector<uint8_t> none;
+                    const std::vector<uint8_t>& styles = kept == m.keptStyles.end() ? none : kept->second;
+                    store_.Append({"body-styles", m.folder, std::to_string(m.row), std::to_string(kind),
+                                   Hex(styles.data(), styles.size())});
+                }
+                Refresh();
+                out_->Log("draft folder=%s row=%d closed, changes dropped", m.folder.c_str(), m.row);
+            }
+            if (before != draftsAtOpen_.end()) draftsAtOpen_.erase(before);
             openRows_.erase(message);
             return;
         }
@@ -1594,6 +1616,7 @@ private:
     Transcript* out_;
     std::map<int16_t, std::string> openFolders_;  // open folder objects by id: their names ("" the desktop)
     std::map<int16_t, std::pair<std::string, int16_t>> openRows_;  // opened messages: their folder and row
+    std::map<int16_t, WorldMessage> draftsAtOpen_;  // opened drafts as they were when opened
     std::set<int16_t> accessLists_;                                // open access lists
     struct OpenDocument {
         std::string folder;  // where a client made it ("" the desktop)
