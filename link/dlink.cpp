@@ -468,11 +468,35 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
     // queued by then; the program's loop is woken to make that look at once.
     // The peer then reads a window's packets in one go instead of waking for
     // each. A lone record goes at once, as does the one that fills the window.
+    if (queueOnly_) {
+        // The caller's run: it goes out at its flush, or now when the window
+        // has no room left for the caller's next two records (the rule of
+        // Status), so that the caller's look at the status finds room again.
+        const int mod = tx.modulus ? tx.modulus : 1;
+        if (tx.slots[tx.nextSeq & tx.mask].state == kTxFree &&
+            tx.slots[((tx.nextSeq + 1) % mod) & tx.mask].state == kTxFree)
+            return 0;
+        return Idle();
+    }
     if ((waited || freeSlots + 1 < tx.n) && tx.slots[tx.nextSeq & tx.mask].state == kTxFree) {
         ZOVPostWakeUp();
         return 0;
     }
     return Idle();
+}
+
+int CDLink::QueuePacket(int code, const void* record) {
+    if (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) return kZOVErrNoBuffers;
+    queueOnly_ = true;
+    const int rc = XmitPacket(code, -1, record, nullptr, nullptr, 0, 0);
+    queueOnly_ = false;
+    return rc;
+}
+
+int CDLink::FlushQueued() {
+    for (int i = 0; i < tx.n; ++i)
+        if (tx.slots[i].state == kTxQueued) return Idle();
+    return 0;
 }
 
 int CDLink::RcvPacket(int* code, void* buffer, int* isReply) {
