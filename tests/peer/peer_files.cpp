@@ -169,7 +169,7 @@ bool FileServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObjec
         Open(p, nextObject);
     } else if (cmd == 21 && p.size() >= 64) {
         Upload(p, nextObject);
-    } else if (cmd == 10 && p.size() >= 8 && uploads_.count(static_cast<int16_t>(Be16(&p[0])))) {
+    } else if (IsUploadPacket(cmd, p)) {
         Packet(p);
     } else {
         return false;
@@ -292,6 +292,9 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
               static_cast<int16_t>(Be16(&p[2])), Be32(&p[6 + 42]));
     UploadState& u = uploads_[id];
     u.name = name;
+    // The announced size is room made at once, not a copy of all the bytes
+    // so far at every doubling (a 100 MB upload).
+    u.held.reserve(std::min<size_t>(Be32(&p[6 + 42]), size_t{1} << 30));
     uint8_t r[10] = {};
     PutBe16(r + 2, static_cast<uint16_t>(id));
     const auto kept = kept_.find(name);

@@ -38,6 +38,12 @@ bool MoreToSendNow(const CDLink& link) {
 
 }  // namespace
 
+namespace {
+long long MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 void Transcript::Log(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
@@ -51,23 +57,38 @@ void Transcript::Log(const char* fmt, ...) {
     }
     // The whole line, however long (a document's text in hex runs to many
     // kilobytes).
-    std::string line = prefix_;
-    const size_t at = line.size();
-    line.resize(at + static_cast<size_t>(n) + 1);
-    std::vsnprintf(line.data() + at, static_cast<size_t>(n) + 1, fmt, again);
+    if (kept_.empty()) keptSinceMs_ = MonotonicMs();
+    kept_ += prefix_;
+    const size_t at = kept_.size();
+    kept_.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(kept_.data() + at, static_cast<size_t>(n) + 1, fmt, again);
     va_end(again);
-    line.back() = '\n';
-    // One write per line, not the stream's blocks: the connections of a
-    // served world share the file, and a test reading it while a long line
-    // is half written would take the half for the whole.
+    kept_.back() = '\n';
+    if (kept_.size() >= kMostKept) {
+        Flush();
+    } else {
+        FlushWhenOlderThan(kStaleMs);
+    }
+}
+
+void Transcript::FlushWhenOlderThan(long ms) {
+    if (!kept_.empty() && MonotonicMs() - keptSinceMs_ >= ms) Flush();
+}
+
+void Transcript::Flush() {
+    if (kept_.empty()) return;
+    // Whole lines in one write, never the stream's blocks: the connections of
+    // a served world share the file (opened to append), and a test reading it
+    // while a line is half written would take the half for the whole.
     std::fflush(out_);
     const int fd = fileno(out_);
-    for (size_t done = 0; fd >= 0 && done < line.size();) {
-        const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
+    for (size_t done = 0; fd >= 0 && done < kept_.size();) {
+        const ssize_t w = ::write(fd, kept_.data() + done, kept_.size() - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) break;
         done += static_cast<size_t>(w);
     }
+    kept_.clear();
 }
 
 Peer::Peer(PeerTransport* transport, Transcript* out, bool fakeClock, std::atomic<uint32_t>* clockWord)
@@ -112,6 +133,8 @@ bool Peer::Pump(bool looked) {
     // While the data link has more to send, look again at once; otherwise
     // wait for the client.
     if (MoreToSendNow(*transport_->Link())) return true;
+    // The lines so far are there for a test before the peer waits.
+    out_->Flush();
     bool arrived = transport_->Wait(1);
     quietMs_ = arrived ? 0 : quietMs_ + 1;
     if (fakeClock_) clock_.Look(*transport_->Link());
@@ -138,6 +161,7 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
         }
         if (*cmd) {
             payload->assign(buf, buf + len);
+            out_->FlushIfStale();
             return true;
         }
         if (!Pump(true)) return false;
@@ -157,6 +181,14 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
 // lost packets are sent again.
 bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length, bool more) {
     CDLink* link = transport_->Link();
+    // What was logged before an answer is in the file before the client can
+    // see the answer; the records of a run (a file's data) keep the lines for
+    // a few milliseconds at most.
+    if (more) {
+        out_->FlushIfStale();
+    } else {
+        out_->Flush();
+    }
     // The clock is read only when the slot is not free at once.
     Clock::time_point deadline{};
     while (!link->tx.failed && link->tx.slots[link->tx.nextSeq & link->tx.mask].state != kTxFree) {
@@ -388,6 +420,7 @@ bool Peer::DoLoss(const Step& s) {
 bool Peer::DoStall(const Step& s) {
     long ms = s.args.empty() ? -1 : std::atol(s.args[0].c_str());
     out_->Log("stalled");
+    out_->Flush();
     if (ms < 0) {
         for (;;) pause();
     }
