@@ -1,5 +1,6 @@
 #include "link/dlink.h"
 
+
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "foundation/byteorder.h"
@@ -398,10 +400,12 @@ int CDLink::SendSlot(tTxSlot& slot, const char* label, bool traceIt) {
 
 int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wait, void* waitArg, int isReply,
                        int immediate) {
-    TQTimer giveUp(kZOVGiveUpTicks, 1);
+    // Started at the first wait: a free slot costs no look at the clock.
+    std::optional<TQTimer> giveUp;
     bool waited = false;  // the window was full: the caller is sending a run
     while (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) {
         if (immediate) return kZOVErrNoBuffers;
+        if (!giveUp) giveUp.emplace(kZOVGiveUpTicks, 1);
         waited = true;
         int rc = Idle();
         if (rc) return rc;
@@ -417,7 +421,7 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
             rc = idleProc(userValue);
             if (rc != 0 && rc != 0x8000) return rc;
         }
-        if (giveUp.IsExpired()) tx.failed = 1;
+        if (giveUp->IsExpired()) tx.failed = 1;
     }
     if (tx.failed) {
         if (trace.errs) TQprintf("TX: No buffers\n");
@@ -499,9 +503,19 @@ int CDLink::FlushQueued() {
     return 0;
 }
 
+bool CDLink::ArrivedNeedsNoLook() const {
+    if (!takeArrivedAtOnce || !RecordWaiting() || (writingFlag && *writingFlag == 1) || tx.n <= 0) return false;
+    const int mod = tx.modulus ? tx.modulus : 1;
+    // Records queued by the caller go out at the next look: the newest slot
+    // tells whether any waits.
+    return tx.slots[((tx.nextSeq + mod - 1) % mod) & tx.mask].state != kTxQueued;
+}
+
 int CDLink::RcvPacket(int* code, void* buffer, int* isReply) {
-    int rc = Idle();
-    if (rc) return rc;
+    if (!ArrivedNeedsNoLook()) {
+        int rc = Idle();
+        if (rc) return rc;
+    }
     tRxSlot& slot = rx.slots[rx.nextExpected & rx.mask];
     if (slot.state != kRxReceived) {
         *code = 0;

@@ -261,6 +261,11 @@ public:
     uint32_t userValue = 0;
     CSerIO* stream = nullptr;
     int32_t pollStream = 0;
+    // 1 on a link without acknowledgements (the stream link): a record that
+    // has arrived is handed to the caller without a look at the line while
+    // nothing waits to be written. The look comes when none has arrived; it
+    // finds what the line holds then, in one read.
+    int32_t takeArrivedAtOnce = 0;
     // 1 where SendPackets puts packets into one write: then the acknowledgements of
     // a run of packets being taken are held until the run ends (see IdleTx).
     // Elsewhere each goes out on its own anyway, and holding would only delay it.
@@ -291,6 +296,9 @@ protected:
     // The time-out rises after a packet's resend.
     void RaiseAfterResend(const tTxSlot& slot);
     bool CheckPacketSum(uint8_t* pkt, uint32_t length);
+    // Whether RcvPacket and RcvRaw may hand over the next record without Idle
+    // (see takeArrivedAtOnce).
+    bool ArrivedNeedsNoLook() const;
     // The earliest time-out of the packets waiting wakes the program's loop: a
     // one-shot timer the event loop watches is set to it, so that a lost
     // packet goes again when its time comes rather than at whatever next turn

@@ -201,9 +201,10 @@ bool FileServer::SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool 
     const uint32_t end = fromStart && f.cutAt ? std::min(f.cutAt, f.size) : f.size + f.extra;
     uint32_t at = std::min(offset, f.size);
     uint32_t sent = 0;
+    std::vector<uint8_t> rec;  // each packet in turn, in the same room
     do {
         const uint32_t n = std::min(f.chunk, end - at);
-        std::vector<uint8_t> rec(10 + n);
+        rec.assign(10 + n, 0);
         PutBe16(&rec[0], static_cast<uint16_t>(id));
         PutBe16(&rec[2], 12);
         const bool last = at + n >= end && end >= f.size;
