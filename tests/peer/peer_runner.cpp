@@ -254,8 +254,10 @@ bool Peer::DoHandshake(const Step& s) {
     rep.linkPacketSize = req.linkPacketSize;
     uint8_t wire[22];
     EncodeConnReply(rep, wire);
+    out_->Flush();
     if (!transport_->SendReply(wire)) return false;
     out_->Log("connect-reply %s", Hex(wire, sizeof wire).c_str());
+    out_->Flush();
     if (rep.result) return true;
     // The listening side applies the same grant to its own link, receiving with
     // the client's seed. The connection id stays as on the wire.
@@ -312,6 +314,7 @@ bool Peer::DoEcho(const Step& s) {
             ++answered;
             moved = true;
             if (every > 0 && !noise.empty() && answered % every == 0) {
+                out_->Flush();
                 if (transport_->WriteRaw(noise.data(), static_cast<uint32_t>(noise.size()))) return false;
                 out_->Log("noise %s", Hex(noise.data(), noise.size()).c_str());
             }
@@ -386,6 +389,7 @@ bool Peer::DoNoise(const Step& s) {
     if (s.args.empty() || !FromHex(s.args[0], &bytes)) return false;
     if (!DrainWrites()) return false;
     out_->Log("noise %s", Hex(bytes.data(), bytes.size()).c_str());
+    out_->Flush();
     return transport_->WriteRaw(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0;
 }
 
@@ -400,6 +404,7 @@ bool Peer::DoBurst(const Step& s) {
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     for (long k = 0; k < count; ++k) {
         for (long j = 0; j < size; ++j) bytes[static_cast<size_t>(j)] = static_cast<uint8_t>(k + j);
+        out_->Flush();
         if (transport_->WriteRaw(bytes.data(), static_cast<uint32_t>(size))) return false;
     }
     out_->Log("burst %ld sent", count);
@@ -432,6 +437,7 @@ bool Peer::DoStall(const Step& s) {
 bool Peer::DoClose(const Step&) {
     if (!DrainWrites()) return false;
     out_->Log("peer closes");
+    out_->Flush();
     transport_->Close();
     closed_ = true;
     return true;
@@ -459,6 +465,7 @@ bool Peer::DoAwaitClose(const Step&) {
         out_->Log("timeout");
         return false;
     }
+    out_->Flush();
     transport_->Close();
     return true;
 }
