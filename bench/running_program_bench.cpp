@@ -111,7 +111,7 @@ public:
 // ---------------------------------------------------------------------------
 // Transfers.
 
-size_t CountOf(const std::string& text, const std::string& what) {
+size_t PeerLinesWith(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
@@ -191,7 +191,7 @@ void Transfer(benchmark::State& state, bool download) {
         // next round starts after that, not while the peer is still busy.
         if (!download) {
             ++uploads;
-            ok = appe2e::WaitUntil([&] { return CountOf(stage.peer.Text(), " done bytes=") >= uploads; }, 60000) && ok;
+            ok = appe2e::WaitUntil([&] { return PeerLinesWith(stage.peer.Text(), " done bytes=") >= uploads; }, 60000) && ok;
         }
         oursSeconds += Seconds(t0, t1end);
         refSeconds += Seconds(t1, t2);

@@ -39,7 +39,7 @@ bool MoreToSendNow(const CDLink& link) {
 }  // namespace
 
 namespace {
-long long MonotonicMs() {
+long long TranscriptClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 }  // namespace
@@ -57,7 +57,7 @@ void Transcript::Log(const char* fmt, ...) {
     }
     // The whole line, however long (a document's text in hex runs to many
     // kilobytes).
-    if (kept_.empty()) keptSinceMs_ = MonotonicMs();
+    if (kept_.empty()) keptSinceMs_ = TranscriptClockMs();
     kept_ += prefix_;
     const size_t at = kept_.size();
     kept_.resize(at + static_cast<size_t>(n) + 1);
@@ -72,7 +72,7 @@ void Transcript::Log(const char* fmt, ...) {
 }
 
 void Transcript::FlushWhenOlderThan(long ms) {
-    if (!kept_.empty() && MonotonicMs() - keptSinceMs_ >= ms) Flush();
+    if (!kept_.empty() && TranscriptClockMs() - keptSinceMs_ >= ms) Flush();
 }
 
 void Transcript::Flush() {
