@@ -463,7 +463,9 @@ TEST_F(Transfers, MoreDataThanAnnouncedIsRefusedAndTheFileStaysPartial) {
 }
 
 TEST_F(Transfers, AServerErrorDuringAnUploadEndsIt) {
-    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=f.bin size=3000000 fail-at=20000\n"));
+    // Large enough that the server's error arrives while the upload still
+    // sends, however fast the passes go and however late the server runs.
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=f.bin size=20000000 fail-at=20000\n"));
     Download(0, "f.bin");
     ASSERT_TRUE(DriveTransfers()) << Peer();
     ASSERT_NO_FATAL_FAILURE(Upload(folder + "/f.bin", 0));
