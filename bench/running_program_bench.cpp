@@ -111,6 +111,12 @@ public:
 // ---------------------------------------------------------------------------
 // Transfers.
 
+size_t PeerLinesWith(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 void Transfer(benchmark::State& state, bool download) {
     // The argument is the size in megabytes; a smoke run moves one.
     const uint32_t bytes = static_cast<uint32_t>(qvbench::Size(state.range(0) * 1'000'000, 1'000'000));
@@ -134,6 +140,17 @@ void Transfer(benchmark::State& state, bool download) {
     }
     double oursSeconds = 0, refSeconds = 0, oursCpu = 0, refCpu = 0, frameSeconds = 0, frameCpu = 0;
     bool ok = true;
+    // The peer makes a generated file and its digest once per session, when
+    // it is first asked for: a download before the timed rounds, so that
+    // they time the transfer and not the test server's making of the file.
+    if (download) {
+        if (CQVClientConnObj* conn = Stage::Client()) {
+            auto* xfr = new CFileXfr(conn);
+            xfr->DownloadAFile(100, 0, xfrNormal, kDownloadSaveOnly, -1, stage.FileAt(ours));
+            ok = stage.Run([&] { return conn->GetTransferCount() == 0; });
+        }
+    }
+    int uploads = 0;
     for (auto _ : state) {
         CQVClientConnObj* conn = Stage::Client();
         if (!conn) {
@@ -151,22 +168,37 @@ void Transfer(benchmark::State& state, bool download) {
         else
             xfr->UploadAFile(xfrNormal, 100, 0, stage.FileAt(ours), 0, 0);
         ok = stage.Run([&] { return conn->GetTransferCount() == 0; }) && ok;
+        const auto t1end = Clock::now();
+        const double c1end = CpuSeconds();
+        // Each reference writes a new file as ours does: cutting an old one
+        // of 100 MB short (O_TRUNC) costs the file system a tenth of a second
+        // and more, which is no part of a transfer.
+        if (download) fs::remove(reference);
         const auto t1 = Clock::now();
         const double c1 = CpuSeconds();
         qvbench::PlainTcp(download ? reference : ours, download, bytes);
         const auto t2 = Clock::now();
         const double c2 = CpuSeconds();
+        if (download) fs::remove(reference);
+        const auto t2b = Clock::now();
+        const double c2b = CpuSeconds();
         ok = qvbench::SameFraming(download ? reference : ours, download, bytes) && ok;
         const auto t3 = Clock::now();
         const double c3 = CpuSeconds();
         std::error_code ec;
         if (download && fs::file_size(ours, ec) != bytes) ok = false;
-        oursSeconds += Seconds(t0, t1);
+        // The peer checks an upload's digest once it has every byte: the
+        // next round starts after that, not while the peer is still busy.
+        if (!download) {
+            ++uploads;
+            ok = appe2e::WaitUntil([&] { return PeerLinesWith(stage.peer.Text(), " done bytes=") >= uploads; }, 60000) && ok;
+        }
+        oursSeconds += Seconds(t0, t1end);
         refSeconds += Seconds(t1, t2);
-        frameSeconds += Seconds(t2, t3);
-        oursCpu += c1 - c0;
+        frameSeconds += Seconds(t2b, t3);
+        oursCpu += c1end - c0;
         refCpu += c2 - c1;
-        frameCpu += c3 - c2;
+        frameCpu += c3 - c2b;
     }
     if (!ok) {
         state.SkipWithError("a transfer failed");

@@ -15,6 +15,7 @@
 #include "foundation/tqstrings.h"
 #include "link/kwparams.h"
 #include "link/zov.h"
+#include "link/zoverrors.h"
 #include "platform/eventloop.h"
 #include "platform/waitwork.h"
 #include "platform/winuser.h"
@@ -36,6 +37,9 @@ constexpr int32_t kRetireQuietID = 32000;
 constexpr int32_t kRetireAnywayID = 32500;
 constexpr int32_t kIgnoredObjID = 32765;
 constexpr int16_t kUploadEndedObjID = -2;
+// DriveUpload calls in one upload pass at most: 64 calls of at most 8 packets
+// are about half a megabyte, after which the loop looks at its messages again.
+constexpr int kUploadCallsPerPass = 64;
 constexpr int kFlushBeforeClose = 2;
 
 int sInConnIdle = 0;    // nesting depth of Idle
@@ -701,8 +705,22 @@ int CQVConnObject::WaitForZOVBuffer() {
 int CQVConnObject::SendZOV(int code, tReqData* record, bool evenIfNotLoggedIn) {
     if (!fLink) return kErrBadSetup;
     if (fState != kStateLoggedIn && !evenIfNotLoggedIn) return kErrNotConnected;
-    return ZOVSend(fLink, code, record, 0);
+    const int rc = ZOVSend(fLink, code, record, 0);
+    if (!rc) ++fRecordsSent;
+    return rc;
 }
+
+int CQVConnObject::SendZOVInRun(int code, tReqData* record) {
+    if (!fLink) return kErrBadSetup;
+    if (fState != kStateLoggedIn) return kErrNotConnected;
+    int rc = ZOVSendMore(fLink, code, record);
+    // A full window: the record waits for room as any other does.
+    if (rc == kZOVErrNoBuffers) rc = ZOVSend(fLink, code, record, 0);
+    if (!rc) ++fRecordsSent;
+    return rc;
+}
+
+int CQVConnObject::FlushZOV() { return fLink ? ZOVFlush(fLink) : 0; }
 
 int CQVConnObject::SendZOVPacked(int code, tReqData* record, int length, bool evenIfNotLoggedIn) {
     if (!fLink) return kErrBadSetup;
@@ -806,9 +824,23 @@ void CQVConnObject::DriveUploads() {
         RaisePriority();
         if (o->fObjID == kUploadEndedObjID) {
             delete o;
-        } else {
-            o->DriveUpload();
+            break;
         }
+        // One upload pass fills the link's window: a DriveUpload sends a few
+        // packets at most, and is called again while it sent some, the link
+        // has room and the upload goes on, instead of one call per turn of
+        // the program's loop. The packets go out together, a window's worth
+        // per write, and what is left at the end of the pass goes at once.
+        for (int call = 0; call < kUploadCallsPerPass; ++call) {
+            const uint32_t sent = fRecordsSent;
+            o->DriveUpload();
+            if (fRecordsSent == sent || !fLink || !IsValidCQVServObject(o) || !o->IsUploader() ||
+                o->fObjID == kUploadEndedObjID)
+                break;
+            uint32_t flags = 0;
+            if (ZOVStatus(fLink, &flags, nullptr) != 0 || !(flags & kLinkCanSend)) break;
+        }
+        FlushZOV();
         break;
     }
 }

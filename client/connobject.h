@@ -172,6 +172,12 @@ public:
     int PollZOV();
     int WaitForZOVBuffer();
     int SendZOV(int code, tReqData* record, bool evenIfNotLoggedIn);
+    // One request of a run sent together (an upload's packets): it waits in
+    // the link's window and goes out with the rest of the run in one write,
+    // at the latest when the connection's upload pass ends (FlushZOV) or the
+    // link is next looked at. Only while logged in.
+    int SendZOVInRun(int code, tReqData* record);
+    int FlushZOV();
     int SendZOVPacked(int code, tReqData* record, int length, bool evenIfNotLoggedIn);
 
     // ---- Send-reply queue and dispatch ----
@@ -359,6 +365,7 @@ private:
     int32_t fPollBlock = 0;
     int32_t fMaxObjID = 0;
     int32_t fPollLoopCount = 8;
+    uint32_t fRecordsSent = 0;  // requests handed to the link, for the upload pass to see progress
     uint32_t fConnectTime = 0;
     uint32_t fLocalLoginTime = 0;
     tLinkCB* fLink = nullptr;

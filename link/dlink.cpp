@@ -1,5 +1,6 @@
 #include "link/dlink.h"
 
+
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "foundation/byteorder.h"
@@ -398,10 +400,12 @@ int CDLink::SendSlot(tTxSlot& slot, const char* label, bool traceIt) {
 
 int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wait, void* waitArg, int isReply,
                        int immediate) {
-    TQTimer giveUp(kZOVGiveUpTicks, 1);
+    // Started at the first wait: a free slot costs no look at the clock.
+    std::optional<TQTimer> giveUp;
     bool waited = false;  // the window was full: the caller is sending a run
     while (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) {
         if (immediate) return kZOVErrNoBuffers;
+        if (!giveUp) giveUp.emplace(kZOVGiveUpTicks, 1);
         waited = true;
         int rc = Idle();
         if (rc) return rc;
@@ -417,7 +421,7 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
             rc = idleProc(userValue);
             if (rc != 0 && rc != 0x8000) return rc;
         }
-        if (giveUp.IsExpired()) tx.failed = 1;
+        if (giveUp->IsExpired()) tx.failed = 1;
     }
     if (tx.failed) {
         if (trace.errs) TQprintf("TX: No buffers\n");
@@ -468,6 +472,16 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
     // queued by then; the program's loop is woken to make that look at once.
     // The peer then reads a window's packets in one go instead of waking for
     // each. A lone record goes at once, as does the one that fills the window.
+    if (queueOnly_) {
+        // The caller's run: it goes out at its flush, or now when the window
+        // has no room left for the caller's next two records (the rule of
+        // Status), so that the caller's look at the status finds room again.
+        const int mod = tx.modulus ? tx.modulus : 1;
+        if (tx.slots[tx.nextSeq & tx.mask].state == kTxFree &&
+            tx.slots[((tx.nextSeq + 1) % mod) & tx.mask].state == kTxFree)
+            return 0;
+        return Idle();
+    }
     if ((waited || freeSlots + 1 < tx.n) && tx.slots[tx.nextSeq & tx.mask].state == kTxFree) {
         ZOVPostWakeUp();
         return 0;
@@ -475,9 +489,33 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
     return Idle();
 }
 
+int CDLink::QueuePacket(int code, const void* record) {
+    if (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) return kZOVErrNoBuffers;
+    queueOnly_ = true;
+    const int rc = XmitPacket(code, -1, record, nullptr, nullptr, 0, 0);
+    queueOnly_ = false;
+    return rc;
+}
+
+int CDLink::FlushQueued() {
+    for (int i = 0; i < tx.n; ++i)
+        if (tx.slots[i].state == kTxQueued) return Idle();
+    return 0;
+}
+
+bool CDLink::ArrivedNeedsNoLook() const {
+    if (!takeArrivedAtOnce || !RecordWaiting() || (writingFlag && *writingFlag == 1) || tx.n <= 0) return false;
+    const int mod = tx.modulus ? tx.modulus : 1;
+    // Records queued by the caller go out at the next look: the newest slot
+    // tells whether any waits.
+    return tx.slots[((tx.nextSeq + mod - 1) % mod) & tx.mask].state != kTxQueued;
+}
+
 int CDLink::RcvPacket(int* code, void* buffer, int* isReply) {
-    int rc = Idle();
-    if (rc) return rc;
+    if (!ArrivedNeedsNoLook()) {
+        int rc = Idle();
+        if (rc) return rc;
+    }
     tRxSlot& slot = rx.slots[rx.nextExpected & rx.mask];
     if (slot.state != kRxReceived) {
         *code = 0;

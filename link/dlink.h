@@ -143,6 +143,16 @@ public:
     // Queues one record (length: a reply's given length, below 0 computed).
     virtual int XmitPacket(int code, int length, const void* record, tZOVWaitProc wait, void* waitArg, int isReply,
                            int immediate);
+    // Queues one request as part of a run the caller sends together: it
+    // waits in its slot while the window has room for two more records (the
+    // room a caller asks the status for before each record), and the run goes
+    // out in one write when that room is gone, at FlushQueued, or at the next
+    // look at the link (a receive, an idle look). kZOVErrNoBuffers when the
+    // window is full: nothing is queued and nothing waits.
+    int QueuePacket(int code, const void* record);
+    // Writes the records QueuePacket left waiting (with whatever else is
+    // due), in one write where the link allows.
+    int FlushQueued();
     // Takes the next record in sequence: code 0 when none is waiting.
     virtual int RcvPacket(int* code, void* buffer, int* isReply);
     // Whether the next record in sequence has arrived and waits for RcvPacket.
@@ -251,6 +261,11 @@ public:
     uint32_t userValue = 0;
     CSerIO* stream = nullptr;
     int32_t pollStream = 0;
+    // 1 on a link without acknowledgements (the stream link): a record that
+    // has arrived is handed to the caller without a look at the line while
+    // nothing waits to be written. The look comes when none has arrived; it
+    // finds what the line holds then, in one read.
+    int32_t takeArrivedAtOnce = 0;
     // 1 where SendPackets puts packets into one write: then the acknowledgements of
     // a run of packets being taken are held until the run ends (see IdleTx).
     // Elsewhere each goes out on its own anyway, and holding would only delay it.
@@ -281,6 +296,9 @@ protected:
     // The time-out rises after a packet's resend.
     void RaiseAfterResend(const tTxSlot& slot);
     bool CheckPacketSum(uint8_t* pkt, uint32_t length);
+    // Whether RcvPacket and RcvRaw may hand over the next record without Idle
+    // (see takeArrivedAtOnce).
+    bool ArrivedNeedsNoLook() const;
     // The earliest time-out of the packets waiting wakes the program's loop: a
     // one-shot timer the event loop watches is set to it, so that a lost
     // packet goes again when its time comes rather than at whatever next turn
@@ -297,6 +315,7 @@ private:
     uint8_t* poolBlock = nullptr;
     uint32_t lastLookMs_ = 0;  // when the time-outs were last looked at for want of other work
     bool resendDue_ = false;      // a time-out has just marked a packet to go again
+    bool queueOnly_ = false;      // XmitPacket for QueuePacket: leave the record in its slot while there is room
     bool ackHeld_ = false;        // acknowledgements are being held (HoldAcks)
     uint32_t ackHeldSinceMs_ = 0;  // since when
     int poolCapacity = 0;  // slots allocated per pool

@@ -449,6 +449,7 @@ int CDLSerial::DLStatus(uint32_t* state, tZOVStatus* status) {
 // CDLStrm
 
 CDLStrm::CDLStrm() {
+    takeArrivedAtOnce = 1;
     params.window = 32;
     params.pktSize = 1024;
     sizeIndex = maxSizeIndex = 4;

@@ -3,6 +3,7 @@
 // link's, the payload bytes are the caller's.
 
 #include <cstring>
+#include <optional>
 
 #include "foundation/debug_out.h"
 #include "link/dlink.h"
@@ -10,11 +11,13 @@
 
 int CDLink::XmitRaw(int command, const uint8_t* payload, uint32_t length, bool more) {
     if (length > static_cast<uint32_t>(kZOVMaxRecord) || (headerLength == 7 && length > 255)) return kZOVErrTooLarge;
-    TQTimer giveUp(kZOVGiveUpTicks, 1);
+    // Started at the first wait: a free slot costs no look at the clock.
+    std::optional<TQTimer> giveUp;
     while (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) {
+        if (!giveUp) giveUp.emplace(kZOVGiveUpTicks, 1);
         int rc = Idle();
         if (rc) return rc;
-        if (giveUp.IsExpired()) tx.failed = 1;
+        if (giveUp->IsExpired()) tx.failed = 1;
     }
     if (tx.failed) return kZOVErrLinkFailed;
     tTxSlot& slot = tx.slots[tx.nextSeq & tx.mask];
@@ -53,8 +56,8 @@ int CDLink::RcvRaw(int* command, uint8_t* payload, uint32_t* length) {
     // line: the look would find nothing new, as the sender waits for those
     // acknowledgements, and costs a read of the socket per packet. The hold's
     // time limit still ends the run.
-    const bool inRun = ackHeld_ && rx.slots[rx.nextExpected & rx.mask].state == kRxReceived &&
-                       NowMs() - ackHeldSinceMs_ < kZOVAckHoldMs;
+    const bool inRun = ArrivedNeedsNoLook() || (ackHeld_ && rx.slots[rx.nextExpected & rx.mask].state == kRxReceived &&
+                                                 NowMs() - ackHeldSinceMs_ < kZOVAckHoldMs);
     if (!inRun) {
         int rc = Idle();
         if (rc) return rc;

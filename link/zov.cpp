@@ -394,6 +394,16 @@ extern "C" int ZOVSendPacked(tLinkCB* block, int code, const void* record, int l
     return block->dataLink->XmitPacket(code, isReply ? length : -1, record, nullptr, nullptr, isReply, 0);
 }
 
+extern "C" int ZOVSendMore(tLinkCB* block, int code, const void* record) {
+    if (!ZOVIsValid(block)) return kZOVErrLinkFailed;
+    return block->dataLink->QueuePacket(code, record);
+}
+
+extern "C" int ZOVFlush(tLinkCB* block) {
+    if (!ZOVIsValid(block)) return kZOVErrLinkFailed;
+    return block->dataLink->FlushQueued();
+}
+
 extern "C" int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply) {
     if (!ZOVIsValid(block)) return kZOVErrLinkFailed;
     return block->dataLink->RcvPacket(code, reply, isReply);

@@ -97,6 +97,12 @@ int ZOVIdle(tLinkCB* block);
 int ZOVStatus(tLinkCB* block, uint32_t* state, tZOVStatus* status);
 int ZOVSend(tLinkCB* block, int code, const void* record, int isReply);
 int ZOVSendPacked(tLinkCB* block, int code, const void* record, int length, int isReply);
+// A run of requests sent together: ZOVSendMore queues one (sent with the run
+// once the window's room for two more is gone, at ZOVFlush, or at the next
+// ZOVIdle or ZOVReceive), 1012 (no buffers) when the window is full;
+// ZOVFlush writes what waits, in one write where the link allows.
+int ZOVSendMore(tLinkCB* block, int code, const void* record);
+int ZOVFlush(tLinkCB* block);
 int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply);
 // 1 when the next record in sequence has arrived and waits to be taken: the
 // link holds it, and the socket no longer shows it to a wait on the socket.

@@ -193,7 +193,8 @@ void CFileXfr::DriveUpload() {
         if (readError) break;
         HostPut16(packet.bytes + 6, static_cast<int16_t>(count | last));
         fXfr.done += static_cast<uint32_t>(count);
-        GetCQVConnObj()->SendZOV(kReqUploadPacket, &packet, false);
+        // The pass's packets go out together (see DriveUploads).
+        GetCQVConnObj()->SendZOVInRun(kReqUploadPacket, &packet);
         if (fXfr.state != kXfrTransferring) break;
     }
     UpdateProgressWindow(false);

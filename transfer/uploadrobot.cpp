@@ -33,6 +33,7 @@ constexpr LONG kRTFMax = 20000000;
 constexpr int kErrUninterpretable = 4086;
 constexpr int32_t kFilePacketHeader = 8;
 constexpr int32_t kFieldPacketHeader = 12;
+constexpr LONG kRobotReadAheadBytes = 64 * 1024;  // a file is read this much at a time
 constexpr int16_t kStatusUploading = 1;
 constexpr int16_t kStatusCountingFiles = 3;
 // The longest slice of counting, in ticks.
@@ -253,6 +254,9 @@ int CUploadManager::EndItem(bool sent) {
     if (sent && (fFlags & kUploadDeleteAfter) && fCurrentFile) fCurrentFile->Delete();
     fStarted = false;
     fStage.clear();
+    fAhead.clear();
+    fAheadPos = 0;
+    fAheadEnd = false;
     fResumeFork = 0;
     fResumeOffset = 0;
     return sent ? 0 : -1;
@@ -266,6 +270,9 @@ bool CUploadManager::OpenItemFile(CUploadObj* obj) {
     }
     fStarted = true;
     fStage.clear();
+    fAhead.clear();
+    fAheadPos = 0;
+    fAheadEnd = false;
     fReadAll = fLastSent = false;
     fStreamOffset = 0;
     fPendingCR = 0;
@@ -298,26 +305,38 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
             // The data fork is over: one empty resource-fork packet ends the file.
             HostPut16(packet.bytes + 2, kUploadrobotKindResourceFork);
             HostPut16(packet.bytes + 6, static_cast<int16_t>(kLastPacketBit));
-            if (fConn->SendZOV(kReqDataPacket, &packet, false) != 0) break;
+            if (fConn->SendZOVInRun(kReqDataPacket, &packet) != 0) break;
             return EndItem(true);
         }
         if (fStage.empty() && !fReadAll) {
-            fStage.resize(static_cast<size_t>(room));
-            LONG got = room;
-            const tFileErrors e = fCurrentFile->Read(fStage.data(), &got);
-            fStage.resize(static_cast<size_t>(std::max<LONG>(got, 0)));
-            if (e == kFileEOF || (e == kFileNoErr && got < room)) {
-                fReadAll = true;
-            } else if (e) {
-                return ReadFailed(obj, e, "the file could not be read");
+            // The file is read a block ahead; a packet takes its share.
+            while (fAhead.size() - fAheadPos < static_cast<size_t>(room) && !fAheadEnd) {
+                fAhead.erase(fAhead.begin(), fAhead.begin() + static_cast<std::ptrdiff_t>(fAheadPos));
+                fAheadPos = 0;
+                const size_t had = fAhead.size();
+                fAhead.resize(had + kRobotReadAheadBytes);
+                LONG got = kRobotReadAheadBytes;
+                const tFileErrors e = fCurrentFile->Read(fAhead.data() + had, &got);
+                fAhead.resize(had + static_cast<size_t>(std::max<LONG>(got, 0)));
+                if (e == kFileEOF || (e == kFileNoErr && got < kRobotReadAheadBytes)) {
+                    fAheadEnd = true;
+                } else if (e) {
+                    return ReadFailed(obj, e, "the file could not be read");
+                }
             }
+            const size_t n = std::min(fAhead.size() - fAheadPos, static_cast<size_t>(room));
+            fStage.assign(fAhead.begin() + static_cast<std::ptrdiff_t>(fAheadPos),
+                          fAhead.begin() + static_cast<std::ptrdiff_t>(fAheadPos + n));
+            fAheadPos += n;
+            if (fAheadEnd && fAheadPos == fAhead.size()) fReadAll = true;
         }
         const auto count = static_cast<int32_t>(fStage.size());
         HostPut16(packet.bytes + 2, kUploadrobotKindDataFork);
         HostPut16(packet.bytes + 6, static_cast<int16_t>(count | (fReadAll ? kLastPacketBit : 0)));
         if (count) std::memcpy(packet.bytes + kFilePacketHeader, fStage.data(), static_cast<size_t>(count));
         // A packet the link does not take is offered again on the next pass.
-        if (fConn->SendZOV(kReqDataPacket, &packet, false) != 0) break;
+        // The pass's packets go out together (see CQVConnObject::DriveUploads).
+        if (fConn->SendZOVInRun(kReqDataPacket, &packet) != 0) break;
         fTotals.currentBytes += count;
         fStage.clear();
         if (fReadAll) fLastSent = true;

@@ -75,6 +75,11 @@ private:
     // its end.
     bool fStarted = false;
     std::vector<uint8_t> fStage;
+    // A file's bytes read ahead of the packets, a large block at a time
+    // rather than one read per packet, and whether the file has no more.
+    std::vector<uint8_t> fAhead;
+    size_t fAheadPos = 0;
+    bool fAheadEnd = false;
     uint32_t fStreamOffset = 0;
     bool fReadAll = false;
     bool fLastSent = false;

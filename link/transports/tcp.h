@@ -109,7 +109,9 @@ private:
     void Drained();
 
     bool loaded_ = false;
-    static constexpr uint32_t kReadAhead = 16384;
+    // A download takes what the socket holds, a quarter megabyte at most, in
+    // one receive; its packets are then read from this memory.
+    static constexpr uint32_t kReadAhead = 256 * 1024;
     std::vector<uint8_t> ahead_;  // bytes taken from the socket and not yet read
     uint32_t aheadPos_ = 0, aheadLen_ = 0;
     std::vector<uint8_t> pendWrite_;  // the part of the writes the socket has not taken yet

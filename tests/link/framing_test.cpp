@@ -672,3 +672,55 @@ TEST_F(FramingTest, RecordsQueuedBehindAnUnacknowledgedOneGoTogetherAtTheNextLoo
     while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
     }
 }
+
+// The records of a run (an upload pass) wait in the window and go out
+// together: one write at the flush, or one when the window has no room left
+// for the caller's next two records, so that the caller, which asks the status
+// for room before each record, never finds the window shut by its own run.
+TEST_F(FramingTest, ARunOfQueuedRecordsGoesOutInOneWriteAtTheFlushOrWhenTheWindowFills) {
+    Rig<CDLStrm> rig;
+    ASSERT_EQ(rig.link.tx.n, 32);
+    uint8_t rec[kZOVMaxRecord] = {};
+    ZOVPut16(rec, 6);  // code 68: length less 4
+    const size_t kPkt = 18;
+    auto canSend = [&] {
+        uint32_t state = 0;
+        return rig.link.Status(&state, nullptr) == 0 && (state & 2) != 0;
+    };
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(canSend());
+        ASSERT_EQ(rig.link.QueuePacket(68, rec), 0);
+    }
+    EXPECT_EQ(rig.stream.writes, 0) << "queued, not written";
+    ASSERT_EQ(rig.link.FlushQueued(), 0);
+    ASSERT_EQ(rig.stream.writes, 1);
+    ASSERT_EQ(rig.stream.out.size(), 10 * kPkt);
+    for (int seq = 0; seq < 10; ++seq) EXPECT_EQ(rig.stream.out[seq * kPkt + 2], seq) << "in sequence";
+    EXPECT_EQ(rig.link.FlushQueued(), 0);
+    EXPECT_EQ(rig.stream.writes, 1) << "nothing waits: nothing is written";
+
+    // 40 more: the 31st of them leaves no room for two more and takes the 31
+    // out; the other 9 go at the flush. The status shows room before each.
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(canSend()) << i;
+        ASSERT_EQ(rig.link.QueuePacket(68, rec), 0);
+        EXPECT_EQ(rig.stream.writes, i < 30 ? 1 : 2) << i;
+    }
+    ASSERT_EQ(rig.link.FlushQueued(), 0);
+    EXPECT_EQ(rig.stream.writes, 3);
+    ASSERT_EQ(rig.stream.out.size(), 50 * kPkt);
+    EXPECT_EQ(rig.stream.out[49 * kPkt + 2], 49);
+
+    // While a write is under way nothing new is written, and a full window
+    // queues nothing more.
+    rig.stream.writing = 1;
+    int queued = 0;
+    while (rig.link.QueuePacket(68, rec) == 0) ++queued;
+    EXPECT_EQ(queued, 32);
+    EXPECT_EQ(rig.link.QueuePacket(68, rec), kZOVErrNoBuffers);
+    EXPECT_EQ(rig.stream.writes, 3);
+    rig.stream.writing = 0;
+    ASSERT_EQ(rig.link.FlushQueued(), 0);
+    EXPECT_EQ(rig.stream.writes, 4);
+    EXPECT_EQ(rig.stream.out.size(), 82 * kPkt);
+}

@@ -171,7 +171,7 @@ bool FileServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObjec
         Open(p, nextObject);
     } else if (cmd == 21 && p.size() >= 64) {
         Upload(p, nextObject);
-    } else if (cmd == 10 && p.size() >= 8 && uploads_.count(static_cast<int16_t>(Be16(&p[0])))) {
+    } else if (IsUploadPacket(cmd, p)) {
         Packet(p);
     } else {
         return false;
@@ -203,9 +203,10 @@ bool FileServer::SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool 
     const uint32_t end = fromStart && f.cutAt ? std::min(f.cutAt, f.size) : f.size + f.extra;
     uint32_t at = std::min(offset, f.size);
     uint32_t sent = 0;
+    std::vector<uint8_t> rec;  // each packet in turn, in the same room
     do {
         const uint32_t n = std::min(f.chunk, end - at);
-        std::vector<uint8_t> rec(10 + n);
+        rec.assign(10 + n, 0);
         PutBe16(&rec[0], static_cast<uint16_t>(id));
         PutBe16(&rec[2], 12);
         const bool last = at + n >= end && end >= f.size;
@@ -294,6 +295,9 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
               static_cast<int16_t>(Be16(&p[2])), Be32(&p[6 + 42]));
     UploadState& u = uploads_[id];
     u.name = name;
+    // The announced size is room made at once, not a copy of all the bytes
+    // so far at every doubling (a 100 MB upload).
+    u.held.reserve(std::min<size_t>(Be32(&p[6 + 42]), size_t{1} << 30));
     uint8_t r[10] = {};
     PutBe16(r + 2, static_cast<uint16_t>(id));
     const auto kept = kept_.find(name);

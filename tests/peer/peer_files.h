@@ -76,6 +76,11 @@ public:
     FileServer(const World& world, Peer* peer, Transcript* out) : world_(world), peer_(peer), out_(out) {}
     // Takes the requests of transfers; true when the request was one.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // Whether the record is a data packet of an upload under way: then it is
+    // this server's alone, and Take takes it.
+    bool IsUploadPacket(int cmd, const std::vector<uint8_t>& p) const {
+        return cmd == 10 && p.size() >= 8 && uploads_.count(static_cast<int16_t>(p[0] << 8 | p[1])) != 0;
+    }
     // Sends the files marked push, once.
     void AfterDesktop(int16_t* nextObject);
 

@@ -142,6 +142,7 @@ int Main(int argc, char** argv) {
     std::string ready;
     if (!transport->Listen(&ready)) {
         std::fprintf(stderr, "qvpeer: cannot listen\n");
+        out.Flush();
         std::fclose(file);
         return 2;
     }
@@ -159,6 +160,7 @@ int Main(int argc, char** argv) {
     }
     out.Log("end %d", rc);
     transport.reset();
+    out.Flush();
     std::fclose(file);
     return rc;
 }

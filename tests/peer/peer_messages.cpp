@@ -385,6 +385,7 @@ bool MessageServer::ServePicture(int16_t obj, int index, int16_t attachObj, uint
         if (!stalled && stallMs && at >= stallAfter) {
             stalled = true;
             out_->Log("picture obj=%d stalled at %zu", attachObj, at);
+            out_->Flush();
             poll(nullptr, 0, static_cast<int>(stallMs));
         }
         const size_t n = std::min(kPictureChunk, png.size() - at);

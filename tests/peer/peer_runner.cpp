@@ -38,6 +38,12 @@ bool MoreToSendNow(const CDLink& link) {
 
 }  // namespace
 
+namespace {
+long long TranscriptClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 void Transcript::Log(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
@@ -51,23 +57,38 @@ void Transcript::Log(const char* fmt, ...) {
     }
     // The whole line, however long (a document's text in hex runs to many
     // kilobytes).
-    std::string line = prefix_;
-    const size_t at = line.size();
-    line.resize(at + static_cast<size_t>(n) + 1);
-    std::vsnprintf(line.data() + at, static_cast<size_t>(n) + 1, fmt, again);
+    if (kept_.empty()) keptSinceMs_ = TranscriptClockMs();
+    kept_ += prefix_;
+    const size_t at = kept_.size();
+    kept_.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(kept_.data() + at, static_cast<size_t>(n) + 1, fmt, again);
     va_end(again);
-    line.back() = '\n';
-    // One write per line, not the stream's blocks: the connections of a
-    // served world share the file, and a test reading it while a long line
-    // is half written would take the half for the whole.
+    kept_.back() = '\n';
+    if (kept_.size() >= kMostKept) {
+        Flush();
+    } else {
+        FlushWhenOlderThan(kStaleMs);
+    }
+}
+
+void Transcript::FlushWhenOlderThan(long ms) {
+    if (!kept_.empty() && TranscriptClockMs() - keptSinceMs_ >= ms) Flush();
+}
+
+void Transcript::Flush() {
+    if (kept_.empty()) return;
+    // Whole lines in one write, never the stream's blocks: the connections of
+    // a served world share the file (opened to append), and a test reading it
+    // while a line is half written would take the half for the whole.
     std::fflush(out_);
     const int fd = fileno(out_);
-    for (size_t done = 0; fd >= 0 && done < line.size();) {
-        const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
+    for (size_t done = 0; fd >= 0 && done < kept_.size();) {
+        const ssize_t w = ::write(fd, kept_.data() + done, kept_.size() - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) break;
         done += static_cast<size_t>(w);
     }
+    kept_.clear();
 }
 
 Peer::Peer(PeerTransport* transport, Transcript* out, bool fakeClock, std::atomic<uint32_t>* clockWord)
@@ -112,6 +133,8 @@ bool Peer::Pump(bool looked) {
     // While the data link has more to send, look again at once; otherwise
     // wait for the client.
     if (MoreToSendNow(*transport_->Link())) return true;
+    // The lines so far are there for a test before the peer waits.
+    out_->Flush();
     bool arrived = transport_->Wait(1);
     quietMs_ = arrived ? 0 : quietMs_ + 1;
     if (fakeClock_) clock_.Look(*transport_->Link());
@@ -138,6 +161,7 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
         }
         if (*cmd) {
             payload->assign(buf, buf + len);
+            out_->FlushIfStale();
             return true;
         }
         if (!Pump(true)) return false;
@@ -157,6 +181,14 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
 // lost packets are sent again.
 bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length, bool more) {
     CDLink* link = transport_->Link();
+    // What was logged before an answer is in the file before the client can
+    // see the answer; the records of a run (a file's data) keep the lines for
+    // a few milliseconds at most.
+    if (more) {
+        out_->FlushIfStale();
+    } else {
+        out_->Flush();
+    }
     // The clock is read only when the slot is not free at once.
     Clock::time_point deadline{};
     while (!link->tx.failed && link->tx.slots[link->tx.nextSeq & link->tx.mask].state != kTxFree) {
@@ -222,8 +254,10 @@ bool Peer::DoHandshake(const Step& s) {
     rep.linkPacketSize = req.linkPacketSize;
     uint8_t wire[22];
     EncodeConnReply(rep, wire);
+    out_->Flush();
     if (!transport_->SendReply(wire)) return false;
     out_->Log("connect-reply %s", Hex(wire, sizeof wire).c_str());
+    out_->Flush();
     if (rep.result) return true;
     // The listening side applies the same grant to its own link, receiving with
     // the client's seed. The connection id stays as on the wire.
@@ -280,6 +314,7 @@ bool Peer::DoEcho(const Step& s) {
             ++answered;
             moved = true;
             if (every > 0 && !noise.empty() && answered % every == 0) {
+                out_->Flush();
                 if (transport_->WriteRaw(noise.data(), static_cast<uint32_t>(noise.size()))) return false;
                 out_->Log("noise %s", Hex(noise.data(), noise.size()).c_str());
             }
@@ -354,6 +389,7 @@ bool Peer::DoNoise(const Step& s) {
     if (s.args.empty() || !FromHex(s.args[0], &bytes)) return false;
     if (!DrainWrites()) return false;
     out_->Log("noise %s", Hex(bytes.data(), bytes.size()).c_str());
+    out_->Flush();
     return transport_->WriteRaw(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0;
 }
 
@@ -368,6 +404,7 @@ bool Peer::DoBurst(const Step& s) {
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     for (long k = 0; k < count; ++k) {
         for (long j = 0; j < size; ++j) bytes[static_cast<size_t>(j)] = static_cast<uint8_t>(k + j);
+        out_->Flush();
         if (transport_->WriteRaw(bytes.data(), static_cast<uint32_t>(size))) return false;
     }
     out_->Log("burst %ld sent", count);
@@ -388,6 +425,7 @@ bool Peer::DoLoss(const Step& s) {
 bool Peer::DoStall(const Step& s) {
     long ms = s.args.empty() ? -1 : std::atol(s.args[0].c_str());
     out_->Log("stalled");
+    out_->Flush();
     if (ms < 0) {
         for (;;) pause();
     }
@@ -399,6 +437,7 @@ bool Peer::DoStall(const Step& s) {
 bool Peer::DoClose(const Step&) {
     if (!DrainWrites()) return false;
     out_->Log("peer closes");
+    out_->Flush();
     transport_->Close();
     closed_ = true;
     return true;
@@ -426,6 +465,7 @@ bool Peer::DoAwaitClose(const Step&) {
         out_->Log("timeout");
         return false;
     }
+    out_->Flush();
     transport_->Close();
     return true;
 }

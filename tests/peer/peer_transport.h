@@ -16,14 +16,38 @@
 namespace peer {
 
 // The transcript: one line per record taken and per event.
+// The transcript: one line per record taken and per event. Lines are kept
+// and written together, whole, in one write: before the peer sends an answer
+// (so a client, and a test watching it, never sees an answer before the lines
+// logged ahead of it), when the peer is about to wait (for its client, or a
+// stall it was told to make), when the oldest kept line is a few milliseconds
+// old, when much is kept, and at the end. A peer busy with a run of records
+// (a file's data either way) writes its lines a few at a time, not one
+// system call each.
 class Transcript {
 public:
     explicit Transcript(FILE* out, std::string prefix = "") : out_(out), prefix_(std::move(prefix)) {}
+    ~Transcript() { Flush(); }
+    Transcript(const Transcript&) = delete;
+    Transcript& operator=(const Transcript&) = delete;
     void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // Writes what is kept.
+    void Flush();
+    // Writes what is kept when its oldest line has waited long enough: for a
+    // peer busy sending, which waits for nothing.
+    void FlushIfStale() {
+        if (!kept_.empty()) FlushWhenOlderThan(kStaleMs);
+    }
 
 private:
+    static constexpr long kStaleMs = 10;
+    static constexpr size_t kMostKept = 64 * 1024;
+    void FlushWhenOlderThan(long ms);
+
     FILE* out_;
     std::string prefix_;  // starts every line (a served world's connection)
+    std::string kept_;    // whole lines not yet written
+    long long keptSinceMs_ = 0;  // monotonic time of the oldest kept line
 };
 
 // Options of the command line that only some transports use.

@@ -148,6 +148,7 @@ public:
         PutBe16(reply_ + 4, CalcChkSum(reply_, sizeof reply_));
         replied_ = true;
         log->Log("reply-port %d", BoundPort(conn_->Socket()));
+        log->Flush();  // in the transcript before the client has the reply
         return SendReplyDatagram();
     }
 

@@ -248,8 +248,10 @@ void VoiceServer::Download(const std::vector<uint8_t>& p, int16_t* nextObject) {
         if (!stalled && v.stallAt && at >= v.stallAt) {
             stalled = true;
             out_->Log("voice-download obj=%d stalled at %zu", id, at);
+            out_->Flush();
             poll(nullptr, 0, static_cast<int>(v.stallMs));
         } else if (v.gapMs) {
+            out_->FlushIfStale();
             poll(nullptr, 0, static_cast<int>(v.gapMs));
         }
     }

@@ -295,10 +295,16 @@ private:
 
     void Serve() {
         auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> p;  // each record in turn, in the same room
         for (;;) {
             int cmd = 0;
-            std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
+            // An upload's data packets, one a kilobyte, go straight to the
+            // upload: no other server knows its object.
+            if (files_.IsUploadPacket(cmd, p)) {
+                files_.Take(cmd, p, &nextObject_);
+                continue;
+            }
             // The objects a session opens are numbered from 50 up, past the
             // number the login reply gives the desktop's place: that number
             // is skipped, so that an open of the place (the explorer's tree
@@ -1958,6 +1964,7 @@ int RunWorld(const std::string& worldPath, const std::string& transcriptPath, in
     Transcript log(file);
     log.Log("world %s: %zu user(s), server version %d", worldPath.c_str(), world.users.size(),
             world.server.version);
+    log.Flush();
     std::printf("PORT %d\n", bound);
     std::fflush(stdout);
 
@@ -1989,6 +1996,7 @@ int RunWorld(const std::string& worldPath, const std::string& transcriptPath, in
             if (transport->Accept(0)) rc = Session(world, store, transport.get(), &out).Run();
             out.Log("end %d", rc);
             transport.reset();
+            out.Flush();
             std::fflush(file);
             _exit(rc);
         }
@@ -1999,6 +2007,7 @@ int RunWorld(const std::string& worldPath, const std::string& transcriptPath, in
     for (pid_t c : children) waitpid(c, nullptr, 0);
     close(listener);
     log.Log("world stopped after %d connection(s)", served);
+    log.Flush();
     std::fclose(file);
     return 0;
 }

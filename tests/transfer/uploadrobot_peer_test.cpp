@@ -188,8 +188,11 @@ TEST_F(UploadRobot, AnUploadStoppedPartWayGoesOnWhereTheServerHoldsIt) {
     Put("big.bin", big);
     Put("other.bin", other);
 
-    // The server stops taking the file part way.
+    // The server stops taking the file part way. The robot is done once it
+    // has handed the file to the link, which may be before the server has
+    // read as far as it fails.
     ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/big.bin"}, {}));
+    ASSERT_TRUE(Drive([&] { return Peer().find(" failed at ") != std::string::npos; })) << Peer();
     std::smatch m;
     std::string t = Peer();
     ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=([0-9]+) name=big.bin options=0 "))) << t;

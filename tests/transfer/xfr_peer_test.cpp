@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -418,6 +419,37 @@ TEST_F(Transfers, UploadPacketsKeepToTheLinksPacketSizeAndEndWithAnEmptyResource
     EXPECT_NE(t.find("done bytes=5000 sha256=" + Sha256OfFile(folder + "/small.txt")), std::string::npos) << t;
 }
 
+// One upload pass of the connection sends while the link has room, not the
+// 8 packets of one DriveUpload call: a file of 300 packets goes in a pass or
+// two, and the server gets it whole.
+TEST_F(Transfers, AnUploadPassSendsWhileTheLinkHasRoomNotEightPacketsAtATime) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=up.bin size=300000\n"));
+    Download(0, "up.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    CFile* file = CFile::NewDiskFile();
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(folder + "/up.bin", win));
+    ASSERT_EQ(file->IByPath(win.c_str()), 0);
+    auto* up = new CFileXfr(conn);
+    ASSERT_EQ(up->UploadAFile(xfrNormal, 100, 0, file, 0, 0), 0);
+    // The server's answer starts the upload; only the link is looked at
+    // meanwhile, so no upload pass has run yet.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (up->GetXfr().state != kXfrTransferring && std::chrono::steady_clock::now() < deadline) {
+        conn->PollZOV();
+        StepClock();
+    }
+    ASSERT_EQ(up->GetXfr().state, kXfrTransferring) << Peer();
+    ASSERT_EQ(up->GetXfr().done, 0u);
+    const uint32_t perPacket = static_cast<uint32_t>(ZOVPacketSize(conn->GetLCB()) - 8);
+    conn->DriveUploads();
+    EXPECT_GT(up->GetXfr().done, 8 * perPacket) << "one pass sends more than one call's 8 packets";
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 done") != std::string::npos; })) << Peer();
+    EXPECT_NE(Peer().find("done bytes=300000 sha256=" + Sha256OfFile(folder + "/up.bin")), std::string::npos)
+        << Peer();
+}
+
 TEST_F(Transfers, MoreDataThanAnnouncedIsRefusedAndTheFileStaysPartial) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=over.bin size=10500 extra=3000\n"));
     Download(0, "over.bin");
@@ -431,7 +463,9 @@ TEST_F(Transfers, MoreDataThanAnnouncedIsRefusedAndTheFileStaysPartial) {
 }
 
 TEST_F(Transfers, AServerErrorDuringAnUploadEndsIt) {
-    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=f.bin size=3000000 fail-at=20000\n"));
+    // Large enough that the server's error arrives while the upload still
+    // sends, however fast the passes go and however late the server runs.
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=f.bin size=20000000 fail-at=20000\n"));
     Download(0, "f.bin");
     ASSERT_TRUE(DriveTransfers()) << Peer();
     ASSERT_NO_FATAL_FAILURE(Upload(folder + "/f.bin", 0));
