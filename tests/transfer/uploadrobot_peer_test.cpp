@@ -271,14 +271,16 @@ TEST_F(UploadRobot, ItsUploadRecordAndResumeFollowTheServersVersion) {
 TEST_F(UploadRobot, AnUploadTheServerRefusesOrStopsIsAFailedItem) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
                                   "file name=no.bin size=10 refuse-upload=1016\n"
-                                  "file name=cut.bin size=100000 fail-at=40000\n"));
+                                  "file name=cut.bin size=20000000 fail-at=40000\n"));
     base = qvtest::Home() + "/upload-refused";
     fs::remove_all(base);
     Put("no.bin", Pattern(3000, 3));
-    Put("cut.bin", Pattern(100000, 13));
+    // Large enough that the server's stop comes while the file still goes up.
+    Put("cut.bin", Pattern(20000000, 13));
     Put("yes.bin", Pattern(2000, 5));
     ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/no.bin", base + "/yes.bin", base + "/cut.bin"}, {}));
     ASSERT_TRUE(Drive([&] { return Occurrences(Peer(), " done bytes=2000 ") == 1; })) << Peer();
+    ASSERT_TRUE(Drive([&] { return robot->GetLog().find(" - cut.bin") != std::string::npos; })) << robot->GetLog();
     const std::string t = Peer();
     EXPECT_EQ(Occurrences(t, " refused error=1016"), 1u) << t;
     EXPECT_EQ(Occurrences(t, " failed at "), 1u) << t;
