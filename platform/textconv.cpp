@@ -427,3 +427,23 @@ bool QvEqualNoCaseUtf8(std::string_view a, std::string_view b) {
     }
     return i == a.size() && j == b.size();
 }
+
+uint32_t QvNextUtf8CodePoint(std::string_view utf8, size_t* at) {
+    const size_t i = *at;
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    auto more = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i + k]) & 0x3Fu); };
+    if (c >= 0xF0 && i + 3 < utf8.size()) {
+        *at += 4;
+        return ((c & 0x07u) << 18) | (more(1) << 12) | (more(2) << 6) | more(3);
+    }
+    if (c >= 0xE0 && i + 2 < utf8.size()) {
+        *at += 3;
+        return ((c & 0x0Fu) << 12) | (more(1) << 6) | more(2);
+    }
+    if (c >= 0xC0 && i + 1 < utf8.size()) {
+        *at += 2;
+        return ((c & 0x1Fu) << 6) | more(1);
+    }
+    *at += 1;
+    return c;
+}

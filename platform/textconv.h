@@ -4,6 +4,8 @@
 // leaves or enters the program (drawing, clipboard, file names, process arguments).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,3 +40,8 @@ inline bool QvEqualNoCase(std::string_view a, std::string_view b) { return QvCom
 // Case-insensitive equality of two UTF-8 texts with the same folding (used for file
 // names on disk). Invalid UTF-8 compares bytewise.
 bool QvEqualNoCaseUtf8(std::string_view a, std::string_view b);
+
+// The code point of the UTF-8 sequence at *at, which moves past it. Lenient:
+// a lead byte whose sequence the text cuts short, or a stray continuation
+// byte, is taken as the code point of its own value.
+uint32_t QvNextUtf8CodePoint(std::string_view utf8, size_t* at);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/textconv.h"
+
 namespace {
 
 // How text looks at a point of the tree.
@@ -153,21 +155,7 @@ private:
     // Text as RTF: the specials escaped, characters outside ASCII as \uN.
     static void Text(std::string* out, const std::string& utf8) {
         for (size_t i = 0; i < utf8.size();) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            uint32_t cp = c;
-            size_t n = 1;
-            if (c >= 0xF0 && i + 3 < utf8.size()) {
-                cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) |
-                     (utf8[i + 3] & 0x3Fu);
-                n = 4;
-            } else if (c >= 0xE0 && i + 2 < utf8.size()) {
-                cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
-                n = 3;
-            } else if (c >= 0xC0 && i + 1 < utf8.size()) {
-                cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
-                n = 2;
-            }
-            i += n;
+            uint32_t cp = QvNextUtf8CodePoint(utf8, &i);
             if (cp == '\\' || cp == '{' || cp == '}') {
                 *out += '\\';
                 *out += char(cp);
