@@ -44,6 +44,10 @@ void CMessageListTable::StartEditTimer(long dsRow, long dsCol) {
 }
 
 long CMessageListTable::Idle() {
+    if (fStatusStale) {
+        fStatusStale = false;
+        UpdateStatusText();
+    }
     if (fRenameRow >= 0 && !fEditor &&
         static_cast<int32_t>(static_cast<uint32_t>(TQTickCount()) - fRenameDeadline) >= 0) {
         // The editor is made and measured in the table's drawing context,

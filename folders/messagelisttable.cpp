@@ -633,6 +633,9 @@ void CMessageListTable::ItemHasChanged(int32_t row, uint32_t flags, const tMLIte
         ArrangeIcons();
     }
     if (flags & kItemChangedByUser) MoveSelectionAndBoat(row);
+    // The status text counts unread rows: it is made again at the next idle
+    // pass, once for any number of rows changed meanwhile.
+    if (fAllItemsIn) fStatusStale = true;
 }
 
 void CMessageListTable::ItemHasBeenDeleted(int32_t row) {

@@ -264,6 +264,7 @@ private:
     long fLastClickRow = -1;
     long fLastClickCol = -1;
     bool fDoubleClicked = false;  // the click being handled was a double click's second
+    bool fStatusStale = false;    // a row's state changed since the status text was made
     std::vector<uint8_t> fShown;
     CPropEditDlg* fPropDlg = nullptr;
     static constexpr uint32_t kNoPreviewDeadline = UINT32_MAX;

@@ -398,8 +398,8 @@ TEST(DisplaySaving, RevertBringsTheSavedDraftBackIntoItsOwnWindow) {
     ASSERT_TRUE(WaitUntil([&] { return !(box = FindWindow("Revert Document")).empty(); }, 15000))
         << "Revert did not ask\n" << shown.client->ErrText();
     Settle(box);
-    // The box's focus is on Cancel; Tab moves it to Revert.
-    Xdo("key --delay 150 Tab Return");
+    // Revert is the box's first button, which has the focus.
+    Xdo("key Return");
     ASSERT_TRUE(WaitUntil([&] { return Count(peer.Text(), "\"Notes for the review\" opened") == 2; }, 15000))
         << peer.Text() << shown.client->ErrText();
     EXPECT_TRUE(WaitUntil([] { return !WindowShown("Revert Document"); }, 5000));
