@@ -46,6 +46,7 @@ constexpr int32_t kUploadIdler = 10;
 int gSignalPipe[2] = {-1, -1};
 
 void OnStopSignal(int) {
+    QvRequestStop();
     const char one = 1;
     ssize_t ignored = write(gSignalPipe[1], &one, 1);
     (void)ignored;

@@ -884,7 +884,7 @@ bool RunMessageBox(QvModalRun& run) {
     Display& d = D();
     MSG held{};
     bool holding = false;
-    while (!run.ended && IsWindow(run.window) && d.running) {
+    while (!run.ended && IsWindow(run.window) && d.running && !QvStopRequested()) {
         Pump();
         bool any = false;
         MSG msg;

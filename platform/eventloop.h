@@ -17,6 +17,13 @@ void QvRemovePollDescriptor(int id);
 // signal handler (it writes to an eventfd). The wake-up itself posts no message.
 void QvWakeMainLoop();
 
+// A stop of the whole program was asked (a stop signal): set from a signal
+// handler. A message box up then, or shown afterwards, ends at once with its
+// cancel answer, so that the program ends as asked instead of waiting for
+// someone to answer it.
+void QvRequestStop();
+bool QvStopRequested();
+
 // Runs the ready callbacks of the registered descriptors, waiting at most
 // `timeoutMs` (0: just look, -1: until something is ready or a wake-up).
 // Returns the number of callbacks run.

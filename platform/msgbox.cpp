@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/eventloop.h"
 #include "platform/modaldepth.h"
 #include "platform/textconv.h"
 
@@ -42,6 +43,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (std::getenv("QV_TRACE_BOXES")) {
         std::fprintf(stderr, "[message box] %s: %s\n", QvToUtf8(captionS).c_str(), QvToUtf8(textS).c_str());
     }
+    // The program is ending on a stop signal: nobody is asked.
+    if (QvStopRequested()) return QvMessageBoxCancelAnswer(type);
     auto show = QvDisplay().messageBox;
     if (!show) show = QvNullDisplayDriver().messageBox;
     QvModalScope modal;

@@ -2,6 +2,7 @@
 // then WM_PAINT and WM_TIMER made only when nothing else waits. GetMessageA sleeps
 // in poll() on the registered descriptors, a wake-up eventfd and the next timer;
 // with the fake clock it never sleeps but moves the clock to the next timer.
+#include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -302,6 +303,13 @@ void QvRemovePollDescriptor(int id) {
                                        [&](const Descriptor& d) { return d.id == id; }),
                         q.descriptors.end());
 }
+
+namespace {
+volatile sig_atomic_t gStopRequested = 0;
+}  // namespace
+
+void QvRequestStop() { gStopRequested = 1; }
+bool QvStopRequested() { return gStopRequested != 0; }
 
 void QvWakeMainLoop() {
     int fd = EnsureWakeFd();

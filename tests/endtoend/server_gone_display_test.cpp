@@ -142,3 +142,27 @@ TEST(DisplayServerGone, AFoldersCommandByItsKeySaysTheProgramIsNotConnectedAndOf
 }
 
 }  // namespace
+
+namespace {
+
+// A stop signal while the link's failure box is up ends the program: the box
+// takes its cancel answer, and nothing else asks on the way out.
+TEST(DisplayServerGone, AStopSignalWhileTheFailureBoxIsUpEndsTheProgram) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
+                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"),
+              "");
+    shown.peer.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(kFailed) != std::string::npos; }, 20000))
+        << shown.client->ErrText();
+    ASSERT_FALSE(SettleDialog().empty()) << "no box on the screen";
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(10000), 0) << shown.client->ErrText();
+    shown.client.reset();
+}
+
+}  // namespace
+
