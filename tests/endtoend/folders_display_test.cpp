@@ -122,29 +122,33 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     Pause(2000);
     Geometry c = GeometryOf(conference);
     const std::string dir = home.Path();
-    const std::string byDate = SettledShot(c, dir + "/bydate.png");
+    // The rows as they show, without the bars below them: the status line's
+    // counts follow the read state of the rows as they arrive.
+    Geometry rows = c;
+    rows.h -= 70;
+    const std::string byDate = SettledShot(rows, dir + "/bydate.png");
     // Sorting by the subject column changes the rows shown.
     Xdo("mousemove " + Pt(c.x + 330, c.y + 45) + " click 1");
     const std::string bySubject =
-        SettledShot(c, dir + "/bysubject.png", [&](const std::string& shot) { return shot != byDate; });
+        SettledShot(rows, dir + "/bysubject.png", [&](const std::string& shot) { return shot != byDate; });
     EXPECT_NE(byDate, bySubject);
     // View > Icons, then View > List again.
     Xdo("mousemove " + Pt(c.x + 90, c.y + 31) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(c.x + 106, c.y + 90) + " click 1");
     const std::string icons =
-        SettledShot(c, dir + "/icons.png", [&](const std::string& shot) { return shot != bySubject; });
+        SettledShot(rows, dir + "/icons.png", [&](const std::string& shot) { return shot != bySubject; });
     EXPECT_NE(icons, bySubject);
     Xdo("mousemove " + Pt(c.x + 90, c.y + 31) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(c.x + 106, c.y + 54) + " click 1");
-    EXPECT_EQ(SettledShot(c, dir + "/list.png", [&](const std::string& shot) { return shot == bySubject; }), bySubject);
+    EXPECT_EQ(SettledShot(rows, dir + "/list.png", [&](const std::string& shot) { return shot == bySubject; }), bySubject);
     // View > Split Horizontal: a second pane, and the split goes to the server.
     Xdo("mousemove " + Pt(c.x + 90, c.y + 31) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(c.x + 106, c.y + 133) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] field obj=51 id=1101")) << peer.Text();
-    EXPECT_NE(SettledShot(c, dir + "/split.png", [&](const std::string& shot) { return shot != bySubject; }), bySubject);
+    EXPECT_NE(SettledShot(rows, dir + "/split.png", [&](const std::string& shot) { return shot != bySubject; }), bySubject);
     // Move the window by its title bar, then close it with its close box.
     Xdo("mousemove " + Pt(c.x + 250, c.y + 8) + " mousedown 1");
     Pause(200);
