@@ -344,7 +344,9 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
                 ++deleted;
                 continue;
             }
-            if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
+            // The rows follow one another up to the end of the data: they go
+            // out in runs, a write for many rows, as a server's would.
+            if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()), true)) return true;
         }
         int16_t row = static_cast<int16_t>(f.rows);
         for (const WorldEvent& ev : world.events) {
