@@ -44,14 +44,33 @@ int ServerGoneAnswerBoxes(int ms) {
     return answered;
 }
 
+// The demo user with a Mailbox on the desktop.
+const char kServerGoneWorld[] =
+    "server version=5910\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n";
+
+// The server stops: empty once the link's failure was reported and its box is
+// on the screen, else what went wrong.
+std::string ServerGoneStopServer(ShownDesktop& shown) {
+    shown.peer.Stop();
+    if (!WaitUntil([&] { return shown.client->ErrText().find(kFailed) != std::string::npos; }, 20000))
+        return "the failure was not reported\n" + shown.client->ErrText();
+    if (SettleDialog().empty()) return "no box on the screen";
+    return {};
+}
+
+// Return on the box that is up: empty once it went.
+std::string ServerGoneAnswerBox() {
+    Xdo("key Return");
+    return WaitUntil([&] { return TopDialog().empty(); }, 5000) ? "" : "the box stayed";
+}
+
 TEST(DisplayServerGone, TheSessionShowsItIsNotConnectedAndARowOpenedSaysWhyAndOffersTheLogin) {
     qvtest::DisplaySession display;
     const std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
-                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"),
-              "");
+    ASSERT_EQ(shown.Start(kServerGoneWorld), "");
     // The connections list while connected: its row's lamp is green.
     Xdo("key --window " + shown.window + " ctrl+shift+l");
     const std::string list = FindWindow("Connections List");
@@ -61,13 +80,8 @@ TEST(DisplayServerGone, TheSessionShowsItIsNotConnectedAndARowOpenedSaysWhyAndOf
     EXPECT_EQ(ServerGoneColourCount(list, kServerGoneOfflineLamp), 0);
 
     // The server goes: the failure comes in a box, which OK closes.
-    shown.peer.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(kFailed) != std::string::npos; }, 20000))
-        << shown.client->ErrText();
-    std::string box = SettleDialog();
-    ASSERT_FALSE(box.empty());
-    Xdo("key Return");
-    ASSERT_TRUE(WaitUntil([&] { return TopDialog().empty(); }, 5000)) << "the box stayed";
+    ASSERT_EQ(ServerGoneStopServer(shown), "");
+    ASSERT_EQ(ServerGoneAnswerBox(), "");
 
     // The desktop's title says that it is no longer connected, and the
     // connections list's lamp turned red.
@@ -90,8 +104,7 @@ TEST(DisplayServerGone, TheSessionShowsItIsNotConnectedAndARowOpenedSaysWhyAndOf
     Xdo("mousemove " + Pt(g.x + 80, g.y + 61) + " click --repeat 2 --delay 80 1");
     EXPECT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(kNotConnected) != std::string::npos; }, 10000))
         << shown.client->ErrText();
-    box = SettleDialog();
-    ASSERT_FALSE(box.empty()) << "no box on the screen";
+    ASSERT_FALSE(SettleDialog().empty()) << "no box on the screen";
     Xdo("key Return");
     EXPECT_TRUE(WaitUntil([&] { return WindowShown("Quenvar Login"); }, 10000)) << shown.client->ErrText();
     // The document logs in by itself, and that fails too while the server
@@ -114,15 +127,9 @@ TEST(DisplayServerGone, AFoldersCommandByItsKeySaysTheProgramIsNotConnectedAndOf
     const std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
-                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"),
-              "");
-    shown.peer.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(kFailed) != std::string::npos; }, 20000))
-        << shown.client->ErrText();
-    ASSERT_FALSE(SettleDialog().empty());
-    Xdo("key Return");
-    ASSERT_TRUE(WaitUntil([&] { return TopDialog().empty(); }, 5000)) << "the box stayed";
+    ASSERT_EQ(shown.Start(kServerGoneWorld), "");
+    ASSERT_EQ(ServerGoneStopServer(shown), "");
+    ASSERT_EQ(ServerGoneAnswerBox(), "");
     const std::string desktop = FindWindow("Desktop \\(Not connected\\)");
     ASSERT_FALSE(desktop.empty());
     const Geometry g = GeometryOf(desktop);
@@ -152,13 +159,8 @@ TEST(DisplayServerGone, AStopSignalWhileTheFailureBoxIsUpEndsTheProgram) {
     const std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
-                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"),
-              "");
-    shown.peer.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return shown.client->ErrText().find(kFailed) != std::string::npos; }, 20000))
-        << shown.client->ErrText();
-    ASSERT_FALSE(SettleDialog().empty()) << "no box on the screen";
+    ASSERT_EQ(shown.Start(kServerGoneWorld), "");
+    ASSERT_EQ(ServerGoneStopServer(shown), "");
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(10000), 0) << shown.client->ErrText();
     shown.client.reset();

@@ -2,9 +2,7 @@
 // launching documents and the open and save dialogs.
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,8 +30,6 @@
 #include "tqfile/paths.h"
 #include "tqfile/src/diskfile_internal.h"
 #include "foundation/sidecar.h"
-
-extern char** environ;
 
 namespace {
 
