@@ -187,12 +187,16 @@ public:
     // What clients store is kept in the file `path` (qvpeer --state), as the
     // demo server keeps it; call before Start.
     void KeepState(const std::string& path) { state_ = path; }
+    // Clients speak the serial link (a modem's line carried over TCP), not
+    // the stream link; call before Start.
+    void SpeakSerialLink() { serial_ = true; }
     bool Start(const std::string& world, std::string* why) {
         dir_ = NewFolder("world");
         std::ofstream(dir_ + "/test.world") << world;
         std::vector<std::string> argv = {BinaryDir() + "/bin/qvpeer", "--world", dir_ + "/test.world", "--transcript",
                                          Transcript()};
         if (!state_.empty()) argv.insert(argv.end(), {"--state", state_});
+        if (serial_) argv.insert(argv.end(), {"--port-type", "9"});
         if (!proc_.Start(argv, {}, dir_ + "/port.txt", dir_ + "/peer.err")) {
             *why = "cannot start the peer";
             return false;
@@ -220,6 +224,7 @@ private:
     Process proc_;
     std::string dir_;
     std::string state_;
+    bool serial_ = false;
     int port_ = 0;
 };
 

@@ -51,7 +51,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: qvpeer --port-type 8|9|15|19 --script FILE --transcript FILE [--clock fake|FILE]\n"
                  "              [--reply-from listener] [--server NAME] [--free-slots N] [--refuse-users]\n"
-                 "       qvpeer --world FILE --transcript FILE [--port N] [--state FILE]\n");
+                 "       qvpeer --world FILE --transcript FILE [--port N] [--state FILE] [--port-type 8|9]\n");
     return 2;
 }
 
@@ -93,8 +93,12 @@ int Main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (!worldPath.empty())
-        return transcriptPath.empty() ? Usage() : RunWorld(worldPath, transcriptPath, worldPort, statePath);
+    if (!worldPath.empty()) {
+        // A world is served over TCP, with the stream link or the serial one.
+        bool tcp = options.portType == kPortTCPStream || options.portType == kPortTCPSerial;
+        return transcriptPath.empty() || !tcp ? Usage()
+                                              : RunWorld(worldPath, transcriptPath, worldPort, statePath, options.portType);
+    }
     bool known = options.portType == kPortTCPStream || options.portType == kPortTCPSerial ||
                  options.portType == kUDPPortType || options.portType == kPipePortType;
     if (!known || scriptPath.empty() || transcriptPath.empty()) return Usage();

@@ -149,6 +149,12 @@ bool Peer::Closed() {
 
 // Takes the next record; false on a link error, a close or the time limit.
 bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
+    if (!taken_.empty()) {
+        *cmd = taken_.front().first;
+        *payload = std::move(taken_.front().second);
+        taken_.pop_front();
+        return true;
+    }
     auto deadline = Clock::now() + kStepTime;
     uint8_t buf[kZOVMaxRecord];
     while (patient || Clock::now() < deadline) {
@@ -196,6 +202,14 @@ bool Peer::Xmit(int cmd, const uint8_t* bytes, uint32_t length, bool more) {
         if (Clock::now() > deadline || !Pump()) {
             out_->Log("no transmit slot");
             return false;
+        }
+        while (takeWhileSending_) {
+            int taken = 0;
+            uint8_t buf[kZOVMaxRecord];
+            uint32_t len = 0;
+            int rc = link->RcvRaw(&taken, buf, &len);
+            if ((rc && rc != kZOVErrNoBuffers) || !taken) break;
+            taken_.emplace_back(taken, std::vector<uint8_t>(buf, buf + len));
         }
     }
     int rc = link->XmitRaw(cmd, bytes, length, more);

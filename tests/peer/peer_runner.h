@@ -2,6 +2,7 @@
 // directives, writing every record taken and every event to the transcript.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -36,6 +37,11 @@ public:
     // Work a served world does while a patient Next waits for the client (it
     // may send); false from it ends the wait as a failure.
     void SetIdle(std::function<bool()> idle) { idle_ = std::move(idle); }
+    // While waiting for room to send, the records the client sends are taken
+    // (and so acknowledged) and kept for the next Next, as a server that reads
+    // and writes at once does: otherwise two sides that each send more than a
+    // window, neither taking what comes until it has sent, wait for each other.
+    void TakeWhileSending() { takeWhileSending_ = true; }
 
 private:
     // looked: the caller has just given the link its look (a receive).
@@ -64,6 +70,8 @@ private:
     std::map<std::string, std::function<bool(const Step&)>> verbs_;
     std::function<bool()> idle_;
     bool inIdle_ = false;
+    bool takeWhileSending_ = false;
+    std::deque<std::pair<int, std::vector<uint8_t>>> taken_;  // taken while sending, not yet served
 };
 
 }  // namespace peer

@@ -159,6 +159,7 @@ public:
     Session(World& world, const WorldStore& store, PeerTransport* transport, Transcript* out)
         : pristine_(world), world_(world), store_(store), out_(out), peer_(transport, out, false) {
         AddCoreVerbs(&peer_, out);
+        peer_.TakeWhileSending();
         if (world_.folders.dateBase)
             messages_.dateText = [this](const std::string& folder, int row) {
                 const WorldFolder* f = FindFolder(&world_.folders, folder);
@@ -1925,7 +1926,8 @@ void MakeLive(World* world) {
     }
 }
 
-int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port, const std::string& statePath) {
+int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port, const std::string& statePath,
+             int portType) {
     std::ifstream in(worldPath);
     std::stringstream text;
     text << in.rdbuf();
@@ -1989,7 +1991,7 @@ int RunWorld(const std::string& worldPath, const std::string& transcriptPath, in
             signal(SIGINT, SIG_DFL);
             Transcript out(file, "[" + std::to_string(served) + "] ");
             PeerOptions options;
-            options.portType = 8;
+            options.portType = portType;
             std::unique_ptr<PeerTransport> transport = MakeTcpTransportOnSocket(options, fd);
             transport->log = &out;
             int rc = 1;

@@ -170,8 +170,10 @@ std::string WorldUserDigest(const std::string& user, const std::string& password
 
 // Serves the world until stopped; the process's exit code. What clients store
 // goes to `statePath` and is kept there across runs; without one it lasts
-// as long as the server (peer_store.h).
+// as long as the server (peer_store.h). `portType` is the TCP framing the
+// clients speak: 8 the stream link, 9 the serial link (a modem's line
+// carried over TCP).
 int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port,
-             const std::string& statePath = "");
+             const std::string& statePath = "", int portType = 8);
 
 }  // namespace peer
