@@ -45,7 +45,8 @@ SHOWN = [(1009, "Regular users"), (1008, "Remote users"), (1011, "Remote names")
 
 
 def label(top, left, right, caption):
-    return ed.klass(STRING) + ed.rect(2, top, left, top + 18, right) + ed.text(9, caption)
+    # Captions are protected: the keyboard's Tab passes them by.
+    return ed.klass(STRING) + ed.rect(2, top, left, top + 18, right) + ed.i32(3, 0x80) + ed.text(9, caption)
 
 
 def form_102():

@@ -57,7 +57,8 @@ def box(cid, bid, top, left, bottom, right, attrs=0):
 
 
 def label(bid, top, text, right=150):
-    return box(STRING, bid, top, 10, top + 18, right) + res.text(9, text)
+    # Captions are protected: the keyboard's Tab passes them by.
+    return box(STRING, bid, top, 10, top + 18, right, 0x80) + res.text(9, text)
 
 
 def button(bid, left, right, top, command, text, attrs=0):

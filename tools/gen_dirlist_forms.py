@@ -32,7 +32,8 @@ FIELD_BUTTONS = [(333, "To:"), (334, "Cc:"), (335, "Bcc:")]
 
 
 def label(top, left, right, caption):
-    return ed.klass(STRING) + ed.rect(2, top, left, top + 18, right) + ed.text(9, caption)
+    # Captions are protected: the keyboard's Tab passes them by.
+    return ed.klass(STRING) + ed.rect(2, top, left, top + 18, right) + ed.i32(3, 0x80) + ed.text(9, caption)
 
 
 def buttons(top, left, row):

@@ -45,7 +45,8 @@ def related(prop, count=0, shift=0):
 
 
 def label(top, left, right, caption):
-    return ed.klass(17) + ed.rect(2, top, left, top + 16, right) + ed.text(9, caption)
+    # Captions are protected: the keyboard's Tab passes them by.
+    return ed.klass(17) + ed.rect(2, top, left, top + 16, right) + ed.i32(3, 0x80) + ed.text(9, caption)
 
 
 def check(fid, top, caption, prop, bit, on=False):

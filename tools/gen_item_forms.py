@@ -52,7 +52,8 @@ WIDTH = 360
 
 
 def label(top, caption):
-    return ed.klass(STRING) + ed.rect(2, top, 10, top + 18, 110) + ed.text(9, caption)
+    # Captions are protected: the keyboard's Tab passes them by.
+    return ed.klass(STRING) + ed.rect(2, top, 10, top + 18, 110) + ed.i32(3, 0x80) + ed.text(9, caption)
 
 
 def field(cls, fid, top, choices=None):

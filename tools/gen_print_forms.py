@@ -90,7 +90,7 @@ SHEETS = [
 def label(top, left, right, caption, fid=0):
     # Captions are protected: the keyboard's Tab passes them by.
     if not fid:
-        return ff.label(top, left, right, caption) + ed.i32(3, PROTECTED)
+        return ff.label(top, left, right, caption)
     out = ed.klass(17) + ed.i16(1, fid) + ed.rect(2, top, left, top + 16, right) + ed.i32(3, PROTECTED)
     return out + ed.text(9, caption)
 

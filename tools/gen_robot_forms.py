@@ -47,7 +47,8 @@ def label(top, left, right, caption, fid=None):
     out = ed.klass(STRING)
     if fid is not None:
         out += ed.i16(1, fid)
-    return out + ed.rect(2, top, left, top + 18, right) + ed.text(9, caption)
+    # Captions are protected: the keyboard's Tab passes them by.
+    return out + ed.rect(2, top, left, top + 18, right) + ed.i32(3, 0x80) + ed.text(9, caption)
 
 
 def value(fid, top, left, right):
@@ -101,7 +102,7 @@ def form_170():
     row_width = width - 20 - 11
     out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, height, width) + ed.pstring(25, "Import")
     out += ed.i16(77, DIALOG_ATTRS) + ed.BEGIN
-    out += ed.klass(STRING) + ed.rect(2, 8, 10, 44, width - 10) + ed.text(9, GUIDE)
+    out += ed.klass(STRING) + ed.rect(2, 8, 10, 44, width - 10) + ed.i32(3, 0x80) + ed.text(9, GUIDE)
     out += ed.klass(DUP_LIST) + ed.i16(1, 1000) + ed.rect(2, list_top, 10, list_bottom, width - 10)
     out += ed.i32(3, EDITABLE) + ed.i16(4, DUP_GROUP) + ed.i16(8, pitch)
     out += ed.record(93, BLOCK, mapping_row(pitch, row_width) + ed.FINISH)

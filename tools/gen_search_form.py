@@ -30,7 +30,7 @@ WIDTH, HEIGHT = 360, 68
 def search_form():
     out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, HEIGHT, WIDTH) + ed.pstring(25, "Find") + ed.i16(77, 0x548)
     out += ed.BEGIN
-    out += ed.klass(STRING) + ed.rect(2, 12, 10, 30, 110) + ed.text(9, "Find items with:")
+    out += ed.klass(STRING) + ed.rect(2, 12, 10, 30, 110) + ed.i32(3, 0x80) + ed.text(9, "Find items with:")
     out += ed.klass(STRING) + ed.i16(1, 1001) + ed.rect(2, 10, 115, 30, WIDTH - 10) + ed.i32(3, EDITABLE)
     out += ed.klass(BUTTON) + ed.i16(1, 1002) + ed.rect(2, 44, WIDTH - 90, 68, WIDTH - 10) + ed.i32(3, 0)
     out += ed.text(9, "Search")

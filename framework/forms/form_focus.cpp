@@ -293,6 +293,9 @@ void CForm::DoKeyDown(char ch, char key) {
 }
 
 void CForm::MoveFocus(int backward, int16_t key, int validated) {
+    // Validation can take the focus box away (an emptied line of a list goes,
+    // and the focus moves on to what follows it): that was the move.
+    CBox* const before = fFocus;
     const int valid = validated ? 1 : ValidateEditorIntoFocus();
     if (!CanTakeFocus()) {
         if (gGrunt != nullptr && gGrunt != this) gGrunt->BecomeFocus();
@@ -302,7 +305,7 @@ void CForm::MoveFocus(int backward, int16_t key, int validated) {
         }
         return;
     }
-    if (!valid) return;
+    if (!valid || fFocus != before) return;
     int wrapped = 0;
     CBox* next = TabNextField(fFocus, backward, &wrapped, key);
     if (next == nullptr) {

@@ -179,4 +179,86 @@ TEST(Registration, ASecondRegistrationIsRefusedAndTheFirstStays) {
     EXPECT_EQ(registered.at(65), "CDisplayList");
 }
 
+// The captions of a template: boxes of the text class (17) that show a text
+// of their own (9), carry no field (1) and are not editable (attribute
+// 0x800). Each is named by its text and whether it is protected (0x80), which
+// keeps the keyboard's Tab from stopping on it and swallowing what is typed.
+struct CaptionWalk {
+    struct Box {
+        int32_t cls = -1, field = 0, attrs = 0;
+        std::string text;
+    } box;
+    std::vector<std::pair<std::string, bool>> captions;
+    void Close() {
+        if (box.cls == 17 && box.field == 0 && !box.text.empty() && (box.attrs & 0x800) == 0)
+            captions.emplace_back(box.text, (box.attrs & 0x80) != 0);
+        box = Box{};
+    }
+};
+
+int32_t CollectCaption(int32_t id, const void* data, int32_t length, int32_t, void* user) {
+    auto* walk = static_cast<CaptionWalk*>(user);
+    if (id == kPropIdClass || id == kPropIdListBegin || id == kPropIdListEnd || id == kPropIdEnd) walk->Close();
+    if (id == kPropIdClass) walk->box.cls = FormLong(data, length);
+    if (id == 1) walk->box.field = FormLong(data, length);
+    if (id == 3) walk->box.attrs = FormLong(data, length);
+    if (id == 9 && length > 0) walk->box.text.assign(static_cast<const char*>(data), static_cast<size_t>(length));
+    return kPropsGoOn;
+}
+
+std::vector<std::pair<std::string, bool>> CaptionsOf(const void* bytes, uint32_t size) {
+    CaptionWalk walk;
+    TQHandle h = TQNewHandle(0);
+    CPropertyStream stream;
+    if (h != 0 && TQPtrToXHandle(bytes, h, size) == 0 && stream.LoadFromHandle(h) == 0)
+        stream.EnumProperties(CollectCaption, &walk);
+    walk.Close();
+    if (h != 0) TQDispose(&h);
+    return walk.captions;
+}
+
+// The forms the program makes from its own templates and those the demo
+// server serves (Administration > New User, the calendar's items, the new
+// form documents): Tab goes from field to field, past every caption.
+TEST(BuiltInForms, TabPassesEveryCaptionOfTheGeneratedForms) {
+    ASSERT_TRUE(Registered());
+    struct Source {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Source> sources;
+    // Every form template among the program's resources.
+    struct Collect {
+        static BOOL Name(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param) {
+            HRSRC found = FindResourceA(module, name, type);
+            const auto* at = found ? static_cast<const uint8_t*>(LockResource(LoadResource(module, found))) : nullptr;
+            if (at != nullptr)
+                reinterpret_cast<std::vector<Source>*>(param)->push_back(
+                    {std::string(type) + " " + (IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name)) : name),
+                     std::vector<uint8_t>(at, at + SizeofResource(module, found))});
+            return TRUE;
+        }
+        static BOOL Type(HMODULE module, LPSTR type, LONG_PTR param) {
+            if (!IS_INTRESOURCE(type) && (strcasecmp(type, "QVft") == 0 || strcasecmp(type, "QVuf") == 0))
+                EnumResourceNamesA(module, type, Name, param);
+            return TRUE;
+        }
+    };
+    EnumResourceTypesA(QvProgramInstance(), Collect::Type, reinterpret_cast<LONG_PTR>(&sources));
+    for (const auto& entry : fs::directory_iterator(fs::path(QV_SOURCE_DIR) / "tests/peer/worlds/forms")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        sources.push_back({entry.path().filename().string(),
+                           std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+    }
+    int captions = 0;
+    for (const Source& s : sources) {
+        for (const auto& [text, prot] : CaptionsOf(s.bytes.data(), static_cast<uint32_t>(s.bytes.size()))) {
+            ++captions;
+            EXPECT_TRUE(prot) << s.name << ": the caption \"" << text << "\" is a tab stop";
+        }
+    }
+    // The walk found the captions it checks ("User ID", "Title", ...).
+    EXPECT_GT(captions, 20);
+}
+
 }  // namespace

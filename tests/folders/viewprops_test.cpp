@@ -43,7 +43,7 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 int32_t Related(int prop, int count = 0, int shift = 0) { return (prop << 16) | (count << 8) | shift; }
 
 void Label(PropStream& s, int top, int left, int right, const std::string& caption) {
-    s.Class(17).Rect(2, top, left, top + 16, right).Raw(9, 13, Text(caption));
+    s.Class(17).Rect(2, top, left, top + 16, right).Int32(3, 0x80).Raw(9, 13, Text(caption));  // protected: Tab passes it by
 }
 
 void Check(PropStream& s, int id, int top, const std::string& caption, int prop, int bit, bool on = false) {
