@@ -298,7 +298,8 @@ void ComeForwardOnPress(Uint32 windowId) {
 // where the first one's are: the same desktop window at the same place would
 // hide the other entirely, and a desktop without a window manager places
 // nothing. A new window that would cover another program's window of the same
-// title goes beside it (right of it, below, left or above, the first place on
+// title (by name: "Desktop / Ann Lee" is the desktop as "Desktop / Demo User"
+// is) goes beside it (right of it, below, left or above, the first place on
 // the screen clear of every such window), else a step down and to the right.
 void PlaceAwayFromOthers(HWND hwnd) {
     Display& d = D();

@@ -170,6 +170,8 @@ unsigned long QvX11EightBitScreenVisual() {
 std::vector<QvX11Rect> QvX11OthersWindowsTitled(const std::string& title, const std::vector<unsigned long>& ours) {
     std::vector<QvX11Rect> out;
     if (title.empty() || !std::getenv("DISPLAY")) return out;
+    auto name = [](const std::string& t) { return t.substr(0, t.find(" / ")); };
+    const std::string wanted = name(title);
     xcb_window_t root = XCB_NONE;
     xcb_connection_t* c = Connect(&root);
     if (!c) return out;
@@ -178,7 +180,8 @@ std::vector<QvX11Rect> QvX11OthersWindowsTitled(const std::string& title, const 
     const std::set<xcb_window_t> mine(ours.begin(), ours.end());
     for (xcb_window_t w : TopLevelWindows(c, root)) {
         if (mine.count(w) || !Viewable(c, w)) continue;
-        if (TextProperty(c, w, netName) != title && TextProperty(c, w, XCB_ATOM_WM_NAME) != title) continue;
+        if (name(TextProperty(c, w, netName)) != wanted && name(TextProperty(c, w, XCB_ATOM_WM_NAME)) != wanted)
+            continue;
         // Another window of this program (one the caller does not know of) is
         // none of another program's.
         if (netPid != XCB_ATOM_NONE) {

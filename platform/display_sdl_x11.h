@@ -44,9 +44,11 @@ struct QvX11Rect {
     int x, y, w, h;
 };
 
-// The places of the windows on the screen titled `title` (UTF-8) that belong
-// to other programs: neither among `ours` (the program's own X windows) nor of
-// this process. Empty off X.
+// The places of the windows on the screen titled as `title` (UTF-8) that
+// belong to other programs: neither among `ours` (the program's own X windows)
+// nor of this process. Titles are compared by their names, the text before a
+// " / " (the window of an object with a subject is titled "name / subject":
+// each user's desktop is "Desktop / " and the user's name). Empty off X.
 std::vector<QvX11Rect> QvX11OthersWindowsTitled(const std::string& title, const std::vector<unsigned long>& ours);
 
 // Drawing into an X window that SDL cannot draw into. SDL's renderers and
