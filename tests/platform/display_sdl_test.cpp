@@ -36,6 +36,7 @@
 #include "tests/platform/win_fixture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
+#include "tests/support/own_x_server.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
 
@@ -902,48 +903,6 @@ TEST_F(DisplaySdlTest, AMessageBoxClosedWithoutAnAnswerTakesItsCancelAnswer) {
     }
 }
 
-// An X server of the test's own, started with a screen of the given depth
-// (xvfb-run starts its screen at a depth of 8 unless told otherwise); stopped
-// when it goes.
-class OwnXServer {
-public:
-    // The display's name (":N"), or empty when no server could be started.
-    std::string Start(int depth) {
-        if (!qvtest::HaveTool("Xvfb")) return {};
-        int fds[2];
-        if (pipe(fds) != 0) return {};
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = "1280x1024x" + std::to_string(depth);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return {};
-        }
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        return number.empty() ? std::string() : ":" + number;
-    }
-    ~OwnXServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // The display tests' window on a screen of 8 bits a pixel, whose visuals (a
 // colour map's, or true colour of 3, 3 and 2 bits) SDL cannot draw in: every
 // pixel of the window shows on the screen in the nearest colour the screen
@@ -994,7 +953,7 @@ protected:
         return far;
     }
 
-    OwnXServer server_;
+    qvtest::OwnXServer server_;
     std::string saved_;
 };
 
