@@ -60,6 +60,9 @@ struct NativeWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // Without a renderer (a visual SDL cannot draw in) the pixels go to the
+    // window through Xlib.
+    QvX11PainterPtr painter;
     int textureW = 0;
     int textureH = 0;
     bool shown = false;         // mapped on the desktop
@@ -104,6 +107,7 @@ struct Display {
     bool cursorVisible = true;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
     int xPollId = 0;  // the X connection's watch in the main loop; 0 when not watched
+    bool eightBitScreen = false;  // an X screen of 8 bits a pixel or less: windows painted through Xlib
 };
 
 void Pump();
@@ -148,6 +152,7 @@ void DestroyNative(NativeWindow& nw) {
     }
     DestroyTexture(nw);
     if (nw.renderer) SDL_DestroyRenderer(nw.renderer);
+    nw.painter.reset();
     if (nw.window) SDL_DestroyWindow(nw.window);
     nw = NativeWindow{};
 }
@@ -196,8 +201,11 @@ NativeWindow* EnsureNative(HWND hwnd) {
     // Other programs' drags of styled text and pictures come to the program.
     QvXdndTakeDrops(QvX11WindowOf(nw.window));
     WatchDesktop(nw.window);
-    nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!nw.renderer) {
+    // SDL draws in no 8-bit visual (its renderer, made all the same, shows
+    // black): the window is painted through Xlib then.
+    if (D().eightBitScreen) nw.painter = QvX11MakePainter(nw.window);
+    else nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!nw.renderer && !nw.painter) {
         std::fprintf(stderr, "display: cannot draw into a window: %s\n", SDL_GetError());
         DestroyNative(nw);
         D().windows.erase(hwnd);
@@ -290,7 +298,8 @@ void ComeForwardOnPress(Uint32 windowId) {
 // where the first one's are: the same desktop window at the same place would
 // hide the other entirely, and a desktop without a window manager places
 // nothing. A new window that would cover another program's window of the same
-// title goes beside it (right of it, below, left or above, the first place on
+// title (by name: "Desktop / Ann Lee" is the desktop as "Desktop / Demo User"
+// is) goes beside it (right of it, below, left or above, the first place on
 // the screen clear of every such window), else a step down and to the right.
 void PlaceAwayFromOthers(HWND hwnd) {
     Display& d = D();
@@ -354,6 +363,28 @@ bool EnsureTexture(NativeWindow& nw, QvSurface* surface) {
     return true;
 }
 
+// The window's pixels put into it through Xlib: what changed, or all of it
+// when the desktop asks for it again (an exposure) or it was just shown.
+void PaintThroughX(NativeWindow& nw, QvSurface* surface) {
+    if (!surface) return;
+    if (!nw.shown) {
+        SDL_ShowWindow(nw.window);
+        nw.shown = true;
+        nw.present = true;
+    }
+    const int w = QvSurfaceWidth(surface), h = QvSurfaceHeight(surface);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(QvSurfacePixels(surface));
+    if (nw.present) {
+        QvX11Paint(nw.painter.get(), pixels, QvSurfaceStride(surface), w, h, 0, 0, w, h);
+    } else if (nw.hasDirty) {
+        const RECT& r = nw.dirty;
+        QvX11Paint(nw.painter.get(), pixels, QvSurfaceStride(surface), w, h, r.left, r.top, r.right - r.left,
+                   r.bottom - r.top);
+    }
+    nw.present = false;
+    nw.hasDirty = false;
+}
+
 void FlushWindow(HWND hwnd, NativeWindow& nw) {
     if (!nw.window) return;
     if (!nw.wantShown) {
@@ -365,6 +396,10 @@ void FlushWindow(HWND hwnd, NativeWindow& nw) {
         return;
     }
     QvSurface* surface = QvWindowSurface(hwnd);
+    if (nw.painter) {
+        PaintThroughX(nw, surface);
+        return;
+    }
     if (!surface || !EnsureTexture(nw, surface)) return;
     if (!nw.shown) {
         SDL_ShowWindow(nw.window);
@@ -1004,6 +1039,17 @@ bool QvDisplayStart() {
     // Pixels go to the desktop through its own image calls, not through an OpenGL
     // stack (which a machine without a graphics card emulates slowly, leaking).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL draws in no visual of 8 bits (they are painted through Xlib): the
+    // windows are made in the screen's own visual then, whose colours the
+    // screen shows without a window manager, rather than in one of SDL's
+    // choosing whose pixels the screen would show in other colours.
+    const unsigned long visual = QvX11EightBitScreenVisual();
+    d.eightBitScreen = visual != 0;
+    if (visual) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", visual);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+    }
     // Message boxes run in forked copies of the program: they go with it.
     QvTieForksToTheProgram();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

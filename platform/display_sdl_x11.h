@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,37 @@ struct QvX11Rect {
     int x, y, w, h;
 };
 
-// The places of the windows on the screen titled `title` (UTF-8) that belong
-// to other programs: neither among `ours` (the program's own X windows) nor of
-// this process. Empty off X.
+// The places of the windows on the screen titled as `title` (UTF-8) that
+// belong to other programs: neither among `ours` (the program's own X windows)
+// nor of this process. Titles are compared by their names, the text before a
+// " / " (the window of an object with a subject is titled "name / subject":
+// each user's desktop is "Desktop / " and the user's name). Empty off X.
 std::vector<QvX11Rect> QvX11OthersWindowsTitled(const std::string& title, const std::vector<unsigned long>& ours);
+
+// Drawing into an X window that SDL cannot draw into. SDL's renderers and
+// window surfaces know no 8-bit visual (colour-mapped, or true colour of 3, 3
+// and 2 bits), which is the default of an X server started with a depth of 8
+// (xvfb-run's own default): every window would stay empty. The painter puts
+// the window's pixels into it with Xlib, each turned into a pixel of the
+// window's visual: the nearest colour of a palette allocated in (or read from)
+// its colour map, or the visual's own red, green and blue bits.
+struct QvX11Painter;
+struct QvX11PainterDeleter {
+    void operator()(QvX11Painter* painter) const;
+};
+using QvX11PainterPtr = std::unique_ptr<QvX11Painter, QvX11PainterDeleter>;
+
+// The visual of the X screen when its depth is 8 bits or less (0 off X and on
+// deeper screens): the program's windows are made in it, since the screen
+// shows every window through the screen's own colours unless a window manager
+// installs another's.
+unsigned long QvX11EightBitScreenVisual();
+
+// A painter for the window; null off X or for a visual it cannot draw in.
+QvX11PainterPtr QvX11MakePainter(SDL_Window* window);
+
+// Puts the area (x, y, w, h) of a picture of `width` x `height` pixels (32-bit
+// 0xAARRGGBB, opaque, `stride` bytes a line) into the painter's window at the
+// same place.
+void QvX11Paint(QvX11Painter* painter, const uint32_t* pixels, int stride, int width, int height, int x, int y,
+                int w, int h);

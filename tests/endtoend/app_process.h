@@ -166,6 +166,10 @@ inline std::string DemoWorld() {
     return world;
 }
 
+// The title of the demo user's desktop window in the demo world: the
+// desktop, and whose it is.
+inline constexpr const char* kDemoDesktopTitle = "Desktop / Demo User";
+
 // Whether a line of a world file makes a desktop row: its row, voice, file
 // and document lines.
 inline bool IsDesktopRowLine(const std::string& line) {

@@ -34,7 +34,7 @@ public:
         if (!peer.WaitFor("[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(rows) +
                           " row(s)"))
             return peer.Text();
-        desktop = FindWindow("Desktop");
+        desktop = FindWindow(kDemoDesktopTitle);
         if (desktop.empty()) return "no desktop window\n" + client->ErrText();
         Settle(desktop);
         return {};

@@ -64,7 +64,8 @@ struct DemoClient {
         const std::string opened =
             "[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(DemoRows()) + " row(s)";
         if (!peer.WaitFor(opened)) return peer.Text();
-        desktop = FindWindow("Desktop");
+        // The desktop is titled with whose it is: the user's full name.
+        desktop = FindWindow(std::string("Desktop / ") + (user == "ann" ? "Ann Lee" : "Demo User"));
         if (desktop.empty()) return "no desktop window";
         Pause(1500);
         const Geometry g = GeometryOf(desktop);

@@ -24,8 +24,10 @@ struct ShownDesktop {
 
     // Empty when the desktop is on the screen and settled, else what went wrong.
     // `program`, when given, is the program file to run; `rows` is the number
-    // of the world's desktop rows.
-    std::string Start(const std::string& world, const std::string& program = {}, int rows = 1) {
+    // of the world's desktop rows; `title` the desktop window's title ("Desktop",
+    // and after a slash the user's name when the world gives the user one).
+    std::string Start(const std::string& world, const std::string& program = {}, int rows = 1,
+                      const std::string& title = "Desktop") {
         std::string why;
         if (!peer.Start(world, &why)) return why;
         if (!home.Make(peer.Port())) return "the home was not made";
@@ -34,7 +36,7 @@ struct ShownDesktop {
         if (!program.empty()) client->UseProgram(program);
         if (!client->StartOnDisplay()) return "the program did not start";
         if (!peer.WaitFor("[1] desktop obj=50 opened with " + std::to_string(rows) + " row(s)")) return peer.Text();
-        window = FindWindow("Desktop");
+        window = FindWindow(title);
         if (window.empty()) return "no desktop window";
         Settle(window);
         geometry = GeometryOf(window);

@@ -154,7 +154,7 @@ TEST(DisplayEnvelopeNames, ATypedNameTheServerFoundShowsAsTheServerSpellsIt) {
     const std::string world = DemoWorldForStart(&rows);
     ASSERT_NE(world.find("user name=demo password=Secret "), std::string::npos);
     ShownDesktop desk;
-    why = desk.Start(world, {}, rows);
+    why = desk.Start(world, {}, rows, kDemoDesktopTitle);
     ASSERT_TRUE(why.empty()) << why;
     Xdo("windowfocus --sync " + desk.window + " key ctrl+n");
     ASSERT_TRUE(desk.peer.WaitFor("[1] compose obj=")) << desk.peer.Text();

@@ -138,7 +138,7 @@ TEST(DisplayFolderIcons, TheDesktopDrawsEachKindsIconTheWholeKindAndAnIconViewTh
     ASSERT_NE(world.find(user), std::string::npos);
     world.replace(world.find(user), user.size(), "user name=demo password=Secret ");
     ShownDesktop shown;
-    why = shown.Start(world, {}, static_cast<int>(rows.size()));
+    why = shown.Start(world, {}, static_cast<int>(rows.size()), kDemoDesktopTitle);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry d = shown.geometry;
     ASSERT_GT(d.w, 300);

@@ -494,7 +494,7 @@ protected:
         rows_ = DesktopRows();
         ASSERT_TRUE(peer_.WaitFor("[1] desktop obj=50 opened with " + std::to_string(rows_.size()) + " row(s)"))
             << peer_.Text() << client_->ErrText();
-        desktop_ = FindWindow("Desktop");
+        desktop_ = FindWindow(kDemoDesktopTitle);
         ASSERT_FALSE(desktop_.empty());
         Settle();
         base_ = VisibleWindows();

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
@@ -17,6 +20,7 @@
 #include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
+#include "tests/support/own_x_server.h"
 
 namespace {
 
@@ -214,6 +218,85 @@ TEST(DisplayFoldersRedraw, ACalendarClosedByItsCommandLeavesNothingOfItsOwnInThe
     EXPECT_TRUE(peer.WaitFor("\"Help Desk\" opened")) << peer.Text();
     why = shown.Stop();
     EXPECT_TRUE(why.empty()) << why;
+}
+
+// The desktop as the newcomer's plain xvfb-run shows it: a screen of 8 bits
+// a pixel, in whose visuals the display library draws nothing. The desktop's
+// list there shows the rows it shows on the test display's screen of 24 bits,
+// each pixel in the nearest colour the screen has (before, the window stayed
+// black).
+TEST(DisplayEightBitScreen, TheDesktopsListShowsItsRowsAsOnADeeperScreen) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool", "import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    // The list's rows, between its column titles and its empty end, inside
+    // its frame; and the window's picture there as 0xRRGGBB values.
+    struct Picture {
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+    };
+    auto picture = [](const std::string& window, Picture* out) {
+        const Geometry g = GeometryOf(window);
+        const std::string file = qvtest::Home() + "/desktop.rgb";
+        if (std::system(("import -window " + window + " -depth 8 'rgb:" + file + "' 2>/dev/null").c_str()) != 0)
+            return false;
+        std::ifstream f(file, std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (g.w <= 0 || bytes.size() != static_cast<size_t>(g.w) * g.h * 3) return false;
+        out->w = g.w;
+        out->h = g.h;
+        out->pixels.resize(bytes.size() / 3);
+        for (size_t i = 0; i < out->pixels.size(); ++i)
+            out->pixels[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
+        return true;
+    };
+    auto shown = [&](Picture* out) -> std::string {
+        ShownDesktop desktop;
+        std::string failed = desktop.Start(kFoldersRedrawDisplayWorld, {}, 3);
+        if (!failed.empty()) return failed;
+        // The rows are in once the peer sent them; the picture is taken once
+        // the window settled (the settling is read on the test display's own
+        // connection, so the other screen's window is given a while more).
+        Settle(desktop.window, 500);
+        Pause(1500);
+        if (!picture(desktop.window, out)) failed = "no picture of the desktop";
+        const std::string stopped = desktop.Stop();
+        return failed.empty() ? stopped : failed;
+    };
+    Picture deep, shallow;
+    ASSERT_EQ(shown(&deep), "");
+    const std::string testDisplay = std::getenv("DISPLAY");
+    qvtest::OwnXServer eightBits;
+    const std::string screen = eightBits.Start(8);
+    if (screen.empty()) GTEST_SKIP() << "Xvfb is needed (tools/bootstrap installs it)";
+    setenv("DISPLAY", screen.c_str(), 1);
+    const std::string failed = shown(&shallow);
+    setenv("DISPLAY", testDisplay.c_str(), 1);
+    ASSERT_EQ(failed, "");
+    ASSERT_EQ(shallow.w, deep.w);
+    ASSERT_EQ(shallow.h, deep.h);
+    // The list's area: below the caption, menu bar and column titles, above
+    // the summary strip and bars, inside the frame.
+    const int top = 80, bottom = std::min(deep.h - 90, 200), left = 8, right = deep.w - 8;
+    ASSERT_GT(bottom, top);
+    int far = 0, dark = 0;
+    std::string first;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const uint32_t want = deep.pixels[static_cast<size_t>(y) * deep.w + x];
+            const uint32_t got = shallow.pixels[static_cast<size_t>(y) * deep.w + x];
+            dark += (want & 0xFFFFFF) < 0x404040 ? 1 : 0;
+            bool off = false;
+            for (int shift : {16, 8, 0})
+                off = off || std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)) > 40;
+            if (off && far++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "first at (%d, %d): %06X shown as %06X", x, y, want, got);
+                first = text;
+            }
+        }
+    EXPECT_GT(dark, 100) << "the rows' text is not in the list's area";
+    EXPECT_EQ(far, 0) << "the list on the screen of 8 bits is not the list on the deeper one; " << first;
 }
 
 }  // namespace

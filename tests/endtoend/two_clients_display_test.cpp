@@ -30,18 +30,24 @@ const char kTwoClientsWorld[] =
 struct OneClient {
     ClientHome home;
     std::unique_ptr<Client> client;
+    std::string desktop;  // the desktop's window, as xdotool names it
 
-    // Empty when the program is logged in and its desktop shows on connection
-    // `conn`, else what went wrong.
-    std::string Start(const WorldPeer& peer, const std::string& user, const std::string& password, int conn) {
+    // Empty when the program is logged in and its desktop, of `rows` rows,
+    // shows on connection `conn` in a window titled "Desktop", with whose
+    // desktop it is after a slash, else what went wrong.
+    std::string Start(const WorldPeer& peer, const std::string& user, const std::string& password, int conn,
+                      int rows = 1) {
         if (!home.Make(peer.Port())) return "the home was not made";
         std::ofstream(home.Path() + "/QVIC.INI") << "[QVSetup]\n";
         if (!home.WriteDoc(user + ".qv", AutoLoginDoc(user, password))) return "no settings document";
         client = std::make_unique<Client>(home, user);
         if (!client->StartOnDisplay({home.Doc(user + ".qv")})) return "the program did not start";
-        if (!peer.WaitFor("[" + std::to_string(conn) + "] desktop obj=50 opened with 1 row(s)")) return peer.Text();
-        if (Window("Desktop").empty()) return "no desktop window of " + user;
-        Settle(Window("Desktop"));
+        if (!peer.WaitFor("[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(rows) +
+                          " row(s)"))
+            return peer.Text();
+        desktop = Window("Desktop( / .*)?");
+        if (desktop.empty()) return "no desktop window of " + user;
+        Settle(desktop);
         // The login's last windows (and their placing) come a moment after the
         // desktop's rows.
         Pause(1500);
@@ -98,8 +104,8 @@ TEST(DisplayTwoClients, DesktopsOpenApartAndAPressGivesThatProgramTheKeyboard) {
 
     // Each program opens its desktop at the place the server keeps: the
     // second one goes beside the first instead of over it.
-    const Geometry a = GeometryOf(ann.Window("Desktop"));
-    const Geometry d = GeometryOf(demo.Window("Desktop"));
+    const Geometry a = GeometryOf(ann.desktop);
+    const Geometry d = GeometryOf(demo.desktop);
     const bool apart = a.x >= d.x + d.w || d.x >= a.x + a.w || a.y >= d.y + d.h || d.y >= a.y + a.h;
     ASSERT_TRUE(apart) << "Ann's desktop hides demo's: " << a.text << "\n" << d.text;
 
@@ -127,6 +133,38 @@ TEST(DisplayTwoClients, DesktopsOpenApartAndAPressGivesThatProgramTheKeyboard) {
         EXPECT_EQ(s.other->Count("New Message"), otherBefore) << "the keys went to the other program";
         PastDoubleClickTime();
     }
+    EXPECT_EQ(ann.Stop(), "");
+    EXPECT_EQ(demo.Stop(), "");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The demo as a newcomer starts it, demo's program and then Ann's on the
+// same server: each desktop window says whose desktop it is, so the two are
+// told apart at a glance (and on the desktop's window list).
+TEST(DisplayTwoClients, EachDesktopIsTitledWithItsUsersName) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool", "xwininfo"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    std::string started;
+    ASSERT_TRUE(peer.Start(DemoWorld(), &started)) << started;
+    OneClient demo, ann;
+    ASSERT_EQ(demo.Start(peer, "demo", "demo", 1, DemoRows()), "");
+    ASSERT_EQ(ann.Start(peer, "ann", "apple", 2, DemoRows()), "");
+    struct Shown {
+        OneClient* program;
+        const char* title;
+    } shown[] = {{&demo, "Desktop / Demo User"}, {&ann, "Desktop / Ann Lee"}};
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.title);
+        // The desktop is on the screen (mapped), and it is the one window of
+        // its program with that title.
+        EXPECT_NE(qvtest::CommandOutput("xwininfo -id " + s.program->desktop).find("IsViewable"), std::string::npos);
+        EXPECT_EQ(qvtest::CommandOutput("xdotool getwindowname " + s.program->desktop), std::string(s.title) + "\n");
+        EXPECT_EQ(s.program->Count(s.title), 1);
+    }
+    EXPECT_NE(qvtest::CommandOutput("xdotool getwindowname " + demo.desktop),
+              qvtest::CommandOutput("xdotool getwindowname " + ann.desktop));
     EXPECT_EQ(ann.Stop(), "");
     EXPECT_EQ(demo.Stop(), "");
     EXPECT_EQ(peer.Stop(), 0);

@@ -100,7 +100,8 @@ TEST(DisplayWindowMenu, WhosOnlineListsTheUserLoggedInOnAServerThatRanBefore) {
                       "user name=ann password=apple first=Ann last=Lee\n"
                       "row type=2 name=Projects\n"
                       "person name=\"Ann Lee\" class=1\n"
-                      "person name=\"Demo User\" class=1\n");
+                      "person name=\"Demo User\" class=1\n",
+                      {}, 1, "Desktop / Demo User");
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& g = shown.geometry;
     Xdo("windowfocus --sync " + shown.window);

@@ -44,7 +44,10 @@ public:
     void RequestFail(int, tReplyData* reply) override { error = HostGet16(reply->bytes); }
     void HandleObjData(tReplyData* reply) override {
         const uint8_t* r = reply->bytes;
-        const int type = HostGet16(r + kObjDataType);
+        int type = HostGet16(r + kObjDataType);
+        // The folder's own entry (a list record at index -1) is kept apart
+        // from its rows' records.
+        if (type == 44 && HostGet16(r + kObjDataIndex) < 0) type = kOwnEntry;
         // The length word stays as the wire has it (most significant byte
         // first); an access list's line (data type 29) comes without one:
         // its name and rights fill 28 bytes.
@@ -58,6 +61,7 @@ public:
         if (type == 24) ended = true;
         CQVServObject::HandleObjData(reply);
     }
+    static constexpr int kOwnEntry = -44;  // the key of the folder's own entry in `data`
     int16_t opened = -1;
     int error = 0;
     bool ended = false;
@@ -275,6 +279,69 @@ TEST_F(WorldRows, PropertiesArriveAsAPageTheServerOpensByItself) {
     SendWords(19, {inbox, 900});
     EXPECT_TRUE(Saw("reply 19 error=1081")) << peer_.Text();
     EXPECT_EQ(peer_.Text().find("error=1212"), std::string::npos) << peer_.Text();
+}
+
+// A folder's open describes the folder itself right after its open record:
+// its own entry (a list record at index -1) with the name its row shows and
+// the type and sub type the open gives (a calendar stays a calendar for the
+// client that takes the entry as the folder's own), and no subject.
+TEST_F(WorldRows, AFoldersOpenDescribesTheFolderAsItsRowShowsIt) {
+    const int16_t desktop = Start(
+        "server version=5910\n"
+        "user name=demo password=Secret first=Demo last=User\n"
+        "row type=2 name=Projects\n"
+        "row type=2 sub=21 name=\"Team Calendar\"\n"
+        "folder name=Projects rows=2\n"
+        "folder name=\"Team Calendar\" rows=0\n"
+        "folder name=Contacts typed=7 rows=0\n");
+    ASSERT_GT(desktop, 0);
+    struct Own {
+        int type = -1, subType = -1;
+        std::map<int, std::string> texts;  // text fields by id
+    };
+    // Field records {id, length L (value + 2), type, value}, most significant
+    // byte first; the first is field 2, the 16-byte list entry.
+    auto read = [](const std::string& d) {
+        Own own;
+        auto word = [&](size_t at) { return (static_cast<uint8_t>(d[at]) << 8) | static_cast<uint8_t>(d[at + 1]); };
+        for (size_t at = 0; at + 6 <= d.size();) {
+            const int id = static_cast<int16_t>(word(at));
+            const size_t length = static_cast<size_t>(word(at + 2));
+            if (length < 2 || at + 4 + length > d.size()) break;
+            const std::string value = d.substr(at + 6, length - 2);
+            if (id == 2 && value.size() == 16) {
+                own.type = static_cast<uint8_t>(value[0]);
+                own.subType = static_cast<uint8_t>(value[1]);
+            } else if (word(at + 4) == 0 && !value.empty()) {
+                own.texts[id] = value.substr(1, static_cast<uint8_t>(value[0]));
+            }
+            at += 4 + length;
+        }
+        return own;
+    };
+    WorldRecorder* projects = New();
+    ASSERT_EQ(projects->SendObjOpen(desktop, 0, 0), 0);
+    WorldRecorder* calendar = New();
+    ASSERT_EQ(calendar->SendObjOpen(desktop, 1, 0), 0);
+    WorldRecorder* book = New();
+    uint8_t record[kObjOpenSpecialSize] = {};
+    HostPut16(record, 1);
+    HostPut16(record + 2, 7);
+    ASSERT_EQ(book->SendObjOpenSpecial(record), 0);
+    struct Case {
+        WorldRecorder* folder;
+        const char* name;
+        int type, subType;
+    } cases[] = {{projects, "Projects", 2, 0}, {calendar, "Team Calendar", 2, 21}, {book, "Contacts", 2, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Pass([&] { return c.folder->ended; })) << peer_.Text();
+        ASSERT_TRUE(c.folder->data.count(WorldRecorder::kOwnEntry)) << "no own entry";
+        const Own own = read(c.folder->exact[WorldRecorder::kOwnEntry]);
+        EXPECT_EQ(own.type, c.type);
+        EXPECT_EQ(own.subType, c.subType);
+        EXPECT_EQ(own.texts, (std::map<int, std::string>{{8010, c.name}})) << "a name and no subject";
+    }
 }
 
 TEST_F(WorldRows, ATypedFolderOpensAndStaysOnTheDesktopOnceAdded) {

@@ -25,6 +25,7 @@ CPropertyRoot* NewTestValueField() { return new CTestValueField; }
 Bytes TextBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 constexpr int32_t kEditable = 0xA00;
+constexpr int32_t kHidden = 0x100;
 
 }  // namespace
 
@@ -51,6 +52,10 @@ struct PrefField {
 struct PrefPage {
     const char* title;
     std::vector<PrefField> fields;
+    // Whether the dialog offers the page as a tab. The fields of a page it
+    // does not offer stay in the form, in a hidden group after the buttons,
+    // so that their preferences keep their defaults and stored values.
+    bool offered = true;
 };
 
 std::string HalfHours() {
@@ -142,9 +147,9 @@ const std::vector<PrefPage>& Pages() {
           {Kind::Check, 3403, "Voice 3403", 0},
           {Kind::Check, 3408, "Voice 3408", 0},
           {Kind::Check, 3409, "Voice 3409", 0},
-          {Kind::Check, 1277, "Voice 1277", 0}}},
-        {"Web",
-         {{Kind::Numeric, 5510, "Web 5510:", 20, "", 0, 1000}, {Kind::Check, 5512, "Web 5512", 0}}},
+          {Kind::Check, 1277, "Voice 1277", 0}},
+         false},
+        {"Web", {{Kind::Numeric, 5510, "Web 5510:", 20, "", 0, 1000}, {Kind::Check, 5512, "Web 5512", 0}}, false},
     };
     return pages;
 }
@@ -231,14 +236,18 @@ Bytes PrefsFormTemplate() {
     s.Class(17).Int16(1, 20102).Rect(2, 119, 10, 135, 110).Raw(9, 13, TextBytes("Download folder:"));
     s.Class(62).Int16(1, 10102).Rect(2, 117, 115, 137, 300).Int32(3, kEditable);
     s.End();
+    // Two columns of up to nine rows, from the page's top (below the tab
+    // strip), all within the page.
+    auto addFields = [&s](const PrefPage& page) {
+        for (size_t n = 0; n < page.fields.size(); ++n)
+            AddField(s, page.fields[n], 6 + 19 * static_cast<int>(n % 9), n < 9 ? 8 : 335);
+    };
     for (const PrefPage& page : Pages()) {
+        if (!page.offered) continue;
         s.Class(66).Rect(2, kPageTop, 0, kPageBottom, kFormWidth).Int32(3, kEditable);
         s.Raw(25, 13, TextBytes(page.title));
         s.Begin();
-        // Two columns of up to nine rows, from the page's top (below the tab
-        // strip), all within the page.
-        for (size_t n = 0; n < page.fields.size(); ++n)
-            AddField(s, page.fields[n], 6 + 19 * static_cast<int>(n % 9), n < 9 ? 8 : 335);
+        addFields(page);
         s.End();
     }
     s.End();
@@ -253,6 +262,13 @@ Bytes PrefsFormTemplate() {
     for (const Button& b : buttons) {
         s.Class(35).Int16(1, b.id).Rect(2, 214, b.left, 238, b.left + 76).Int32(3, b.isDefault ? 0x8000 : 0);
         s.Int32(14, b.command).Raw(9, 13, TextBytes(b.caption));
+    }
+    for (const PrefPage& page : Pages()) {
+        if (page.offered) continue;
+        s.Class(11).Rect(2, kPageTop, 0, kPageBottom, kFormWidth).Int32(3, kEditable | kHidden);
+        s.Begin();
+        addFields(page);
+        s.End();
     }
     s.End();
     return s.Finish();

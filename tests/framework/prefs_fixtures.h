@@ -43,7 +43,8 @@ void RegisterTestFields();
 
 // The preferences form as the program ships it ('QVft' 127): a tab group whose
 // first page holds the General preferences and the others one group each,
-// then the OK, Cancel, Apply and Reset buttons.
+// then the OK, Cancel, Apply and Reset buttons, then a hidden group for each
+// group of preferences the dialog does not offer (Voice, Web).
 Bytes PrefsFormTemplate();
 
 // Every preference the form defines, with the initial value of its field.

@@ -370,7 +370,9 @@ TEST_F(PrefsTest, ThePreferencesTabsShowTheirWholeLabelsAndThePagesFitTheDialog)
     ASSERT_NE(form, nullptr);
     auto* tabs = dynamic_cast<CMainTabGroup*>(form->GetBoxPtr(9000, static_cast<int16_t>(0x8000)));
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->GetNumChildren(), 11);
+    // Every group of preferences but Voice and Web, which the dialog does not
+    // offer (see the next test).
+    ASSERT_EQ(tabs->GetNumChildren(), 9);
     const RECT& abs = tabs->GetFullBounds();
     form->Prepare();
     tabs->SetFont();
@@ -415,6 +417,54 @@ TEST_F(PrefsTest, ThePreferencesTabsShowTheirWholeLabelsAndThePagesFitTheDialog)
     }
     form->UnPrepare();
     dialog->DoCommand(kCmdDialogCancel);
+}
+
+// Nothing in the program gives the Voice and Web preferences a meaning, so
+// the dialog offers no tab for them, only for the groups a user can set. Their
+// fields stay in the form, hidden: the preferences keep their defaults, and
+// values stored earlier come through an edit of the other pages unchanged.
+TEST_F(PrefsTest, TheDialogOffersNoVoiceOrWebTabAndKeepsThosePreferences) {
+    TemplateModule module({{127, prefsfixtures::PrefsFormTemplate()}});
+    CGlobalPrefs prefs;
+    ASSERT_EQ(prefs.IGlobalPrefs(), 0);
+    for (const auto& [id, value] : {std::pair<int16_t, int32_t>{3300, 0}, {5510, 20}, {5512, 0}, {1277, 0}}) {
+        int32_t v = -1;
+        EXPECT_TRUE(prefs.GetLong(id, 0, &v)) << id;
+        EXPECT_EQ(v, value) << id;
+    }
+    ASSERT_TRUE(prefs.SetLong(5510, 0, 35));
+    ASSERT_TRUE(prefs.SetLong(3300, 0, 1));
+
+    CPropEditDlg* dialog = TQUserEditThesePrefs(&prefs, 127, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    ASSERT_NE(form, nullptr);
+    auto* tabs = dynamic_cast<CMainTabGroup*>(form->GetBoxPtr(9000, static_cast<int16_t>(0x8000)));
+    ASSERT_NE(tabs, nullptr);
+    std::vector<std::string> offered;
+    for (int32_t i = 0; i < tabs->GetNumChildren(); ++i) {
+        char title[256];
+        const int32_t length = tabs->GetTab(i)->GetText(title, sizeof title);
+        if (tabs->GetTab(i)->IsShownInStrip()) offered.emplace_back(title, std::max<int32_t>(length, 0));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"General", "Calendaring", "Edit", "View", "Viewing", "Mail Rules",
+                                                 "Signature", "Chat", "Paging"}));
+    // The fields are there, out of sight, and show the stored values.
+    for (int16_t id : {3300, 3510, 1277, 5510, 5512}) {
+        CBox* box = form->GetBoxPtr(id, 0);
+        ASSERT_NE(box, nullptr) << id;
+        EXPECT_TRUE(box->MeOrAnyParentHidden()) << id;
+    }
+    EXPECT_EQ(form->GetLong(5510), 35);
+    EXPECT_EQ(form->GetLong(3300), 1);
+
+    form->SetLong(static_cast<int16_t>(1152), 36000);
+    dialog->DoCommand(kCmdDialogOK);
+    for (const auto& [id, value] : {std::pair<int16_t, int32_t>{1152, 36000}, {5510, 35}, {3300, 1}, {5512, 0}}) {
+        int32_t v = -1;
+        EXPECT_TRUE(prefs.GetLong(id, 0, &v)) << id;
+        EXPECT_EQ(v, value) << id;
+    }
 }
 
 TEST_F(PrefsTest, ListenersOutliveTheirSettingsObject) {

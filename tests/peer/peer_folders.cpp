@@ -281,8 +281,18 @@ std::vector<uint8_t> FolderRowRecord(const WorldFolders& world, const WorldFolde
     return EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
 }
 
+std::vector<uint8_t> OwnEntryRecord(int16_t id, int type, const FolderSelf& self) {
+    ListEntry e;
+    e.type = static_cast<uint8_t>(type);
+    e.subType = static_cast<uint8_t>(self.subType);
+    e.icon = static_cast<int16_t>(self.icon);
+    std::vector<FieldRecord> fields = {TextField(8010, self.name)};
+    if (!self.subject.empty()) fields.push_back(TextField(9, self.subject));
+    return EncodeFatListInfo({id, -1}, e, fields);
+}
+
 bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const std::string& rowName, int rowType,
-                  int16_t id, int charset, int code, int subType) {
+                  int16_t id, int charset, int code, int subType, const FolderSelf* self) {
     // A special open (63) puts its row and container words before the
     // open record: no row of a container.
     std::vector<uint8_t> head;
@@ -326,6 +336,9 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         PutBe32(r + 30, f.layout.flags);
         PutBe16(r + 34, static_cast<uint16_t>(charset));
         if (!xmitOpen(r, sizeof r)) return true;
+        const FolderSelf own = self ? *self : FolderSelf{f.name, {}, subType, 0};
+        const std::vector<uint8_t> ownEntry = OwnEntryRecord(id, rowType, own);
+        if (!peer->Xmit(kObjData | kReplyBit, ownEntry.data(), static_cast<uint32_t>(ownEntry.size()))) return true;
         if (!SendLayoutFields(peer, id, f.layout)) return true;
         if (f.layout.hasSplit) out->Log("folder obj=%d split=%d", id, f.layout.split);
         if (!f.title.empty() && !SendField(peer, id, TextField(8000, f.title))) return true;

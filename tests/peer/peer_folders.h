@@ -171,14 +171,27 @@ void PutWindowInfo(uint8_t* at, const WorldLayout& layout, uint16_t containers, 
 // Sends the layout's fields (1101, 13000) to object `id`.
 bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& layout);
 
+// The folder itself as its open describes it after the open record: its own
+// entry, a fat list record at index -1 (a client titles the folder's window
+// with its name and subject).
+struct FolderSelf {
+    std::string name;     // the name its row goes by
+    std::string subject;  // empty: none
+    int subType = 0;
+    int icon = 0;
+};
+std::vector<uint8_t> OwnEntryRecord(int16_t id, int type, const FolderSelf& self);
+
 // Answers request 7 for the desktop row named `rowName` of type `rowType`
 // (a folder of the world, or a URL item) as object `id`: the open reply, the
-// layout fields, the comment, the rows and the end of data. False when the
-// world has no such folder (nothing sent).
+// folder's own entry, the layout fields, the comment, the rows and the end of
+// data. False when the world has no such folder (nothing sent).
 // With `code` 63 the open record follows the special open's row and
-// container words and carries `subType`.
+// container words and carries `subType`. The own entry is `self`, when
+// given (the row the folder was opened by), else the folder's name and
+// `subType`.
 bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& folders, const std::string& rowName, int rowType,
-                  int16_t id, int charset, int code = 7, int subType = 0);
+                  int16_t id, int charset, int code = 7, int subType = 0, const FolderSelf* self = nullptr);
 
 // The list record of generated or stored row `row` of folder `f` opened as
 // object `id`; empty for a deleted row.

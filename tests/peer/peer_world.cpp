@@ -51,11 +51,17 @@ constexpr int kNewStylesKind = 42;
 constexpr const char* kHelpFolder = "OnlineHelp";    // the text of a message in requests 10 and 11
 constexpr int kErrBadLogin = 1003;
 
+// The user's first and last names, empty when the world gives neither.
+std::string FirstAndLast(const WorldUser& u) {
+    std::string name = u.first;
+    if (!u.last.empty()) name += (name.empty() ? "" : " ") + u.last;
+    return name;
+}
+
 // The user as the directory names the user: the session's first and last
 // names, else the login name.
 std::string FullName(const WorldUser& u) {
-    std::string name = u.first;
-    if (!u.last.empty()) name += (name.empty() ? "" : " ") + u.last;
+    const std::string name = FirstAndLast(u);
     return name.empty() ? u.name : name;
 }
 constexpr int kErrNotServed = 1212;
@@ -485,6 +491,10 @@ private:
         // Reply 7 has the open record alone.
         const uint8_t* record = code == 63 ? r : r + 8;
         if (!peer_.Xmit(code | kReplyBit, record, static_cast<uint32_t>(code == 63 ? sizeof r : sizeof r - 8))) return;
+        // The desktop's own entry names whose desktop it is: the user's full
+        // name (first and last, when the world gives them) as its subject.
+        const std::vector<uint8_t> own = OwnEntryRecord(id, 0, FolderSelf{"Desktop", FirstAndLast(*u), 0, 0});
+        if (!peer_.Xmit(8 | kReplyBit, own.data(), static_cast<uint32_t>(own.size()))) return;
         if (!SendLayoutFields(&peer_, id, world_.folders.desktop)) return;
         for (uint16_t i = 0; i < rows; ++i) {
             std::vector<uint8_t> rec = DesktopRowRecord(id, i);
@@ -502,6 +512,11 @@ private:
             out_->Log("warning reason=%d seconds=%d", reason, seconds);
         }
         files_.AfterDesktop(&nextObject_);
+    }
+
+    // A desktop row's folder describes itself as the row shows it.
+    static FolderSelf SelfOfRow(const WorldRow& row) {
+        return FolderSelf{row.shown.empty() ? row.name : row.shown, {}, row.subType, row.icon};
     }
 
     // Row `i` of the desktop as its list shows it.
@@ -591,7 +606,9 @@ private:
         }
         Refresh();
         const WorldRow& row = world_.desktop[static_cast<size_t>(sub)];
-        if (!ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset)) {
+        const FolderSelf self = SelfOfRow(row);
+        if (!ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset, 7,
+                          row.subType, &self)) {
             Refuse(7);
             return;
         }
@@ -616,7 +633,9 @@ private:
         if (path.size() == 1 && path[0].field == 1003) {
             for (const WorldRow& row : world_.desktop) {
                 if (row.name != path[0].name) continue;
-                if (ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset)) {
+                const FolderSelf self = SelfOfRow(row);
+                if (ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset,
+                                 7, row.subType, &self)) {
                     ++nextObject_;
                     return;
                 }
@@ -1118,7 +1137,7 @@ private:
             chat_.OpenRow(made.name, made.subType, user_, &nextObject_);
             return true;
         } else if (ServeRowOpen(&peer_, out_, world_.folders, made.name, made.type, nextObject_,
-                                world_.server.charset)) {
+                                world_.server.charset, 7, made.subType)) {
             FolderOpenedAs(nextObject_++, made.name);
             return true;
         }

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "tests/platform/win_fixture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
+#include "tests/support/own_x_server.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
 
@@ -899,6 +901,108 @@ TEST_F(DisplaySdlTest, AMessageBoxClosedWithoutAnAnswerTakesItsCancelAnswer) {
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(answer, QvMessageBoxCancelAnswer(c.type));
     }
+}
+
+// The display tests' window on a screen of 8 bits a pixel, whose visuals (a
+// colour map's, or true colour of 3, 3 and 2 bits) SDL cannot draw in: every
+// pixel of the window shows on the screen in the nearest colour the screen
+// has. Before, SDL made no renderer there and every window stayed empty.
+class DisplaySdlDepth8Test : public DisplaySdlTest {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("DISPLAY");
+        if (!old || !*old) GTEST_SKIP() << "no X display (DISPLAY is not set)";
+        saved_ = old;
+        const std::string display = server_.Start(8);
+        if (display.empty()) GTEST_SKIP() << "Xvfb is needed (tools/bootstrap installs it)";
+        setenv("DISPLAY", display.c_str(), 1);
+        DisplaySdlTest::SetUp();
+    }
+    void TearDown() override {
+        DisplaySdlTest::TearDown();
+        if (!saved_.empty()) setenv("DISPLAY", saved_.c_str(), 1);
+    }
+
+    // Pixels of the window's rectangle whose colour on the screen is further
+    // from the surface's than a colour of 8 bits can be (a channel more than
+    // `most` off).
+    static int FarFromSurface(HWND top, const std::vector<uint32_t>& screen, int sw, int most,
+                              std::string* first = nullptr) {
+        RECT r{};
+        GetWindowRect(top, &r);
+        QvSurface* s = QvWindowSurface(top);
+        const uint32_t* px = QvSurfacePixels(s);
+        const int stride = QvSurfaceStride(s) / 4;
+        int far = 0;
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x) {
+                const uint32_t want = px[y * stride + x], got = screen[static_cast<size_t>(r.top + y) * sw + r.left + x];
+                for (int shift : {16, 8, 0})
+                    if (std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)) >
+                        most) {
+                        if (first && far == 0) {
+                            char text[96];
+                            std::snprintf(text, sizeof text, "first at (%d, %d): %06X shown as %06X", x, y,
+                                          static_cast<unsigned>(want & 0xFFFFFF), static_cast<unsigned>(got));
+                            *first = text;
+                        }
+                        ++far;
+                        break;
+                    }
+            }
+        return far;
+    }
+
+    qvtest::OwnXServer server_;
+    std::string saved_;
+};
+
+TEST_F(DisplaySdlDepth8Test, AWindowShowsItsPixelsInTheScreensNearestColours) {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 101, "&Open");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    HWND child = nullptr;
+    HWND top = ShowTopWithChild("Eight bits", bar, &child);
+    ASSERT_TRUE(top);
+    std::vector<uint32_t> screen;
+    int sw = 0, sh = 0;
+    // Less than a step of a cube of six levels a channel (51): the nearest
+    // colour may trade a little more in one channel for less in the others.
+    constexpr int kMost = 40;
+    int far = -1;
+    std::string first;
+    for (int attempt = 0; attempt < 10 && far != 0; ++attempt) {
+        Run(200);
+        ASSERT_TRUE(GrabScreen(screen, sw, sh)) << "import -window root failed";
+        far = FarFromSurface(top, screen, sw, kMost, &first);
+    }
+    EXPECT_EQ(far, 0) << "pixels of the window on the screen are not its surface's; " << first;
+    // The faces, the window's background and black show in their own colours.
+    POINT client{0, 0};
+    ClientToScreen(top, &client);
+    RECT cr{};
+    GetClientRect(top, &cr);
+    const int barY = client.y - GetSystemMetrics(SM_CYMENU) / 2;
+    EXPECT_EQ(screen[static_cast<size_t>(barY) * sw + client.x + cr.right - 8], Rgb(GetSysColor(COLOR_MENU)));
+    EXPECT_EQ(screen[static_cast<size_t>(client.y + cr.bottom - 5) * sw + client.x + cr.right - 5],
+              Rgb(GetSysColor(COLOR_WINDOW)));
+
+    // Covered by another window and uncovered again, it shows again.
+    HWND cover = CreateWindowExA(0, "DispTop", "Cover", WS_OVERLAPPEDWINDOW, 150, 120, 200, 150, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(cover);
+    ShowWindow(cover, SW_SHOW);
+    UpdateWindow(cover);
+    Run(400);
+    DestroyWindow(cover);
+    far = -1;
+    for (int attempt = 0; attempt < 10 && far != 0; ++attempt) {
+        Run(200);
+        ASSERT_TRUE(GrabScreen(screen, sw, sh));
+        far = FarFromSurface(top, screen, sw, kMost, &first);
+    }
+    EXPECT_EQ(far, 0) << "the part another window covered is not shown again; " << first;
 }
 
 }  // namespace
