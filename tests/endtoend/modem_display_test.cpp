@@ -191,7 +191,7 @@ TEST(DisplayModemLogin, TheDemoWorldThroughADialledModemShowsTheDesktopAndOpensA
         << client.ErrText();
     const std::vector<std::string> dialling{"ATZ", "AT&F", "ATDT5551234"};
     EXPECT_EQ(modem.Commands(), dialling);
-    const std::string desktop = FindWindow("Desktop");
+    const std::string desktop = FindWindow(kDemoDesktopTitle);
     ASSERT_FALSE(desktop.empty()) << client.ErrText();
     Settle(desktop);
 
