@@ -19,6 +19,7 @@
 #include "client/applmain.h"
 #include "client/startup.h"
 #include "foundation/charsets.h"
+#include "foundation/codepages.h"
 #include "foundation/menubar.h"
 #include "foundation/menudesc.h"
 #include "foundation/startup.h"
@@ -28,8 +29,8 @@
 #include "platform/menuflags.h"
 #include "platform/resources.h"
 #include "platform/secretmemory.h"
+#include "platform/fonts.h"
 #include "platform/textconv.h"
-#include "platform/wingdi.h"
 #include "platform/winuser.h"
 
 namespace {

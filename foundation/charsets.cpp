@@ -15,6 +15,7 @@
 
 #include "foundation/byteorder.h"
 #include "foundation/charset_internal.h"
+#include "foundation/codepages.h"
 #include "foundation/handles.h"
 #include "foundation/multibyte.h"
 #include "foundation/resfile.h"

@@ -211,12 +211,8 @@ uint16_t BestCharsetTranslation(uint16_t charset);
 
 bool IsMultiByte(uint16_t charset);
 tEOLType TQCharsetEOLType(uint16_t charset);  // CR above 9999, else CR LF
-// True when this machine can convert the code page (probed with iconv once;
-// safe to ask from any thread).
+// True when this machine can convert the code page (probed with iconv once).
 bool CharsetCodePageKnown(uint16_t codePage);
-// Probes every code page the translator registry asks about, so that its
-// set-up finds the answers ready (each probe loads a converter module).
-void CharsetProbeCodePages();
 uint16_t CodepageToTQCharset(uint16_t codePage);  // the same when known, else 1252
 uint16_t TQCharsetToCodepage(uint16_t charset);   // the same when below 20000 and known, else 0
 uint16_t MacScriptToTQCharset(int script);

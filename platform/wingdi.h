@@ -730,10 +730,6 @@ const char* QvPrinterOutputPath(HDC dc);
 // first font use when QV_PINNED_FONTS=1 (the repository root then comes from
 // QV_SOURCE_DIR or the current folder).
 void QvUsePinnedFonts(const char* reposRoot);
-// Loads the font configuration (fontconfig's files and font caches) now instead
-// of at the first font use. Safe on any thread, and together with font use on
-// another: the program loads it beside the display's start.
-void QvLoadFonts();
 
 // The surface a DC draws into (window DCs, DISPLAY DCs and the page image of
 // printer DCs); null for memory DCs. For tests and screenshots.
