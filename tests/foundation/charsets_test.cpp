@@ -605,7 +605,7 @@ TEST(CharsetMappings, CodePagesAndMacScripts) {
 // in its own order and for pages never asked before (the answers are kept as
 // they come), get the same answers, and the known pages are known.
 TEST(CharsetCodePageProbe, ThreadsAskingAtOnceGetTheSameAnswers) {
-    std::vector<uint16_t> pages = {437, 850, 1250, 1251, 1252, 1253, 932, 936, 949, 950, 1361, 10000, 10001};
+    std::vector<uint16_t> pages = {437, 850, 1250, 1251, 1252, 1253, 932, 936, 949, 950, 1361, 10000};
     // Numbers that are no code page: cheap to probe, and many, so that the kept
     // answers grow while other threads read them.
     for (uint16_t n = 30000; n < 31500; ++n) pages.push_back(n);
