@@ -91,15 +91,15 @@ uint32_t CalcCRC32(const void* data, SHORT length) {
 // nothing before it logs in.
 namespace {
 
-struct Crypto {
+struct CryptoCalls {
     decltype(&MD5_Init) init = nullptr;
     decltype(&MD5_Update) update = nullptr;
     decltype(&MD5_Final) final = nullptr;
 };
 
-const Crypto& Library() {
-    static const Crypto crypto = [] {
-        Crypto c;
+const CryptoCalls& CryptoLibrary() {
+    static const CryptoCalls crypto = [] {
+        CryptoCalls c;
         if (void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL)) {
             c.init = reinterpret_cast<decltype(c.init)>(dlsym(lib, "MD5_Init"));
             c.update = reinterpret_cast<decltype(c.update)>(dlsym(lib, "MD5_Update"));
@@ -123,19 +123,19 @@ const Crypto& Library() {
 MD5::MD5() {
     static_assert(sizeof(MD5_CTX) <= sizeof context, "room for OpenSSL's MD5 context");
     static_assert(alignof(MD5_CTX) <= 16, "alignment of OpenSSL's MD5 context");
-    Library().init(reinterpret_cast<MD5_CTX*>(context));
+    CryptoLibrary().init(reinterpret_cast<MD5_CTX*>(context));
     std::memset(digest, 0, sizeof digest);
     std::memset(hexdigest, 0, sizeof hexdigest);
 }
 
 void MD5::Update(const void* data, uint32_t length) {
     if (hexdigest[0]) return;  // finished: the object holds one digest
-    Library().update(reinterpret_cast<MD5_CTX*>(context), data, length);
+    CryptoLibrary().update(reinterpret_cast<MD5_CTX*>(context), data, length);
 }
 
 const char* MD5::Final() {
     if (hexdigest[0]) return hexdigest;
-    Library().final(digest, reinterpret_cast<MD5_CTX*>(context));
+    CryptoLibrary().final(digest, reinterpret_cast<MD5_CTX*>(context));
     for (int i = 0; i < 16; ++i) {
         hexdigest[2 * i] = HEX1(digest[i]);
         hexdigest[2 * i + 1] = HEX2(digest[i]);

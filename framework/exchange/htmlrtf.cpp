@@ -20,7 +20,7 @@ namespace {
 // libxml2 is loaded when HTML is first read: the library and the Unicode
 // library it links would otherwise be loaded and bound at every start of the
 // program, which reads HTML only when another program's is pasted or dropped.
-struct Xml {
+struct XmlCalls {
     decltype(&htmlReadMemory) readMemory = nullptr;
     decltype(&xmlDocGetRootElement) rootElement = nullptr;
     decltype(&xmlFreeDoc) freeDoc = nullptr;
@@ -31,9 +31,9 @@ struct Xml {
 
 // The library's calls, or loaded false when it cannot be loaded (said once on
 // standard error).
-const Xml& Library() {
-    static const Xml xml = [] {
-        Xml x;
+const XmlCalls& XmlLibrary() {
+    static const XmlCalls xml = [] {
+        XmlCalls x;
         void* lib = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
             std::fprintf(stderr, "HTML: %s\n", dlerror());
@@ -87,7 +87,7 @@ private:
         return s;
     }
     static std::string Attribute(xmlNode* n, const char* name) {
-        const Xml& xml = Library();
+        const XmlCalls& xml = XmlLibrary();
         xmlChar* v = xml.getProp(n, reinterpret_cast<const xmlChar*>(name));
         std::string s = v ? reinterpret_cast<const char*>(v) : "";
         if (v) (*xml.free)(v);
@@ -389,7 +389,7 @@ private:
 
 bool HtmlToRtf(std::string_view html, std::string* rtf) {
     if (!rtf || html.empty() || html.size() > size_t(INT32_MAX)) return false;
-    const Xml& xml = Library();
+    const XmlCalls& xml = XmlLibrary();
     if (!xml.loaded) return false;
     htmlDocPtr doc = xml.readMemory(html.data(), int(html.size()), nullptr, "UTF-8",
                                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
