@@ -44,7 +44,7 @@ std::string Lower(const char* s) {
 // another thread while the program starts; a second caller waits for it.
 std::once_flag gInitOnce;
 
-void Init() {
+void LoadConfiguration() {
     if (!gPinned) {
         const char* want = std::getenv("QV_PINNED_FONTS");
         if (want && std::strcmp(want, "1") == 0) {
@@ -76,7 +76,7 @@ void Init() {
     FT_Init_FreeType(&gFt);
 }
 
-void EnsureInit() { std::call_once(gInitOnce, Init); }
+void EnsureInit() { std::call_once(gInitOnce, LoadConfiguration); }
 
 // The familiar Windows face names and the metric-compatible families that stand in for them.
 struct Alias {
