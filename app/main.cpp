@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/registration.h"
 #include "client/applmain.h"
 #include "client/startup.h"
 #include "foundation/charsets.h"
+#include "foundation/codepages.h"
 #include "foundation/menubar.h"
 #include "foundation/menudesc.h"
 #include "foundation/startup.h"
@@ -27,6 +29,7 @@
 #include "platform/menuflags.h"
 #include "platform/resources.h"
 #include "platform/secretmemory.h"
+#include "platform/fonts.h"
 #include "platform/textconv.h"
 #include "platform/winuser.h"
 
@@ -217,8 +220,19 @@ int main(int argc, char** argv) {
     QvForbidCoreDumps();
     static std::string commandLine;
     commandLine = BuildCommandLine(argc, argv);
+    // Two slow parts of start-up need neither the display nor the program's
+    // state: the converters of the code pages the translators ask about (each
+    // probe loads a module) and the font configuration (fontconfig's files and
+    // caches). They load on a thread of their own while the display starts,
+    // which waits mostly for the X server; the thread has ended before the
+    // program goes on, so nothing runs beside it later (message boxes fork).
+    std::thread preload([] {
+        CharsetProbeCodePages();
+        QvLoadFonts();
+    });
     // Windows show on the desktop when there is one (headless otherwise).
     QvDisplayStart();
+    preload.join();
     WinMain(QvProgramInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
     QvDisplayStop();
     return ClientExitStatus();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "foundation/byteorder.h"
 #include "foundation/charset_internal.h"
+#include "foundation/codepages.h"
 #include "foundation/handles.h"
 #include "foundation/multibyte.h"
 #include "foundation/resfile.h"
@@ -432,9 +434,16 @@ bool IsMultiByte(uint16_t charset) {
 tEOLType TQCharsetEOLType(uint16_t charset) { return charset > 9999 ? kEOLCR : kEOLCRLF; }
 
 bool CharsetCodePageKnown(uint16_t codePage) {
+    // Asked from more than one thread at start-up (CharsetProbeCodePages).
+    static std::mutex lock;
     static std::unordered_map<uint16_t, bool> known;
-    auto it = known.find(codePage);
-    if (it != known.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = known.find(codePage);
+        if (it != known.end()) return it->second;
+    }
+    // Probed without the lock: each probe loads the converter's module, and
+    // two threads probing different pages need not wait for each other.
     bool found = false;
     if (codePage != 0 && codePage < kCharsetNone) {
         for (const std::string& name : IconvNames(codePage)) {
@@ -446,8 +455,13 @@ bool CharsetCodePageKnown(uint16_t codePage) {
             }
         }
     }
+    std::lock_guard<std::mutex> hold(lock);
     known.emplace(codePage, found);
     return found;
+}
+
+void CharsetProbeCodePages() {
+    for (const WinCharsetEntry& e : kWinCharsets) CharsetCodePageKnown(e.charset);
 }
 
 uint16_t CodepageToTQCharset(uint16_t codePage) { return CharsetCodePageKnown(codePage) ? codePage : 1252; }

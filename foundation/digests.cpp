@@ -1,7 +1,11 @@
 // CRC-16/XMODEM, CRC-32 and MD5.
 #include "foundation/digests.h"
 
+#include <dlfcn.h>
+
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <zlib.h>
@@ -81,22 +85,57 @@ uint32_t CalcCRC32(const void* data, SHORT length) {
 // faster than portable C, and it is maintained and checked far more widely than
 // a copy of our own. The one-shot digest interface is enough here, and the
 // object keeps the context in its own storage (no heap).
+//
+// The library is loaded at the first digest: loading and binding it at every
+// start of the program would delay its first window, and the program digests
+// nothing before it logs in.
+namespace {
+
+struct CryptoCalls {
+    decltype(&MD5_Init) init = nullptr;
+    decltype(&MD5_Update) update = nullptr;
+    decltype(&MD5_Final) final = nullptr;
+};
+
+const CryptoCalls& CryptoLibrary() {
+    static const CryptoCalls crypto = [] {
+        CryptoCalls c;
+        if (void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL)) {
+            c.init = reinterpret_cast<decltype(c.init)>(dlsym(lib, "MD5_Init"));
+            c.update = reinterpret_cast<decltype(c.update)>(dlsym(lib, "MD5_Update"));
+            c.final = reinterpret_cast<decltype(c.final)>(dlsym(lib, "MD5_Final"));
+        }
+        // A digest is never made up: without the library (a broken installation,
+        // whose program could not have started when it linked the library) the
+        // program ends with the reason.
+        if (!c.init || !c.update || !c.final) {
+            const char* why = dlerror();
+            std::fprintf(stderr, "MD5: libcrypto.so.3 cannot be used (%s)\n", why ? why : "a call is missing");
+            std::abort();
+        }
+        return c;
+    }();
+    return crypto;
+}
+
+}  // namespace
+
 MD5::MD5() {
     static_assert(sizeof(MD5_CTX) <= sizeof context, "room for OpenSSL's MD5 context");
     static_assert(alignof(MD5_CTX) <= 16, "alignment of OpenSSL's MD5 context");
-    MD5_Init(reinterpret_cast<MD5_CTX*>(context));
+    CryptoLibrary().init(reinterpret_cast<MD5_CTX*>(context));
     std::memset(digest, 0, sizeof digest);
     std::memset(hexdigest, 0, sizeof hexdigest);
 }
 
 void MD5::Update(const void* data, uint32_t length) {
     if (hexdigest[0]) return;  // finished: the object holds one digest
-    MD5_Update(reinterpret_cast<MD5_CTX*>(context), data, length);
+    CryptoLibrary().update(reinterpret_cast<MD5_CTX*>(context), data, length);
 }
 
 const char* MD5::Final() {
     if (hexdigest[0]) return hexdigest;
-    MD5_Final(digest, reinterpret_cast<MD5_CTX*>(context));
+    CryptoLibrary().final(digest, reinterpret_cast<MD5_CTX*>(context));
     for (int i = 0; i < 16; ++i) {
         hexdigest[2 * i] = HEX1(digest[i]);
         hexdigest[2 * i + 1] = HEX2(digest[i]);

@@ -108,6 +108,7 @@ struct Display {
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
     int xPollId = 0;  // the X connection's watch in the main loop; 0 when not watched
     bool eightBitScreen = false;  // an X screen of 8 bits a pixel or less: windows painted through Xlib
+    bool linksPending = false;  // the X desktop's drag and clipboard links wait for the first window
 };
 
 void Pump();
@@ -733,6 +734,23 @@ void HandleEvent(const SDL_Event& e) {
     }
 }
 
+// Drags out of the program reach the other programs of an X desktop, and its
+// clipboard carries all the kinds of data they know. Each link is a connection of
+// its own, made once the first window is on the desktop: nothing can be dragged
+// or copied before, and making them earlier would delay that window.
+void StartDesktopLinks() {
+    Display& d = D();
+    bool anyShown = false;
+    for (auto& [hwnd, nw] : d.windows) anyShown |= nw.shown;
+    if (!anyShown) return;
+    d.linksPending = false;
+    QvXdndStart();
+    QvXClipboardStart();
+    // The windows made before take other programs' drops from now on.
+    for (auto& [hwnd, nw] : d.windows)
+        if (nw.window) QvXdndTakeDrops(QvX11WindowOf(nw.window));
+}
+
 void Pump() {
     Display& d = D();
     if (!d.running || d.pumping || gServerGone) return;
@@ -760,6 +778,7 @@ void Pump() {
             for (HWND hwnd : place)
                 if (IsWindow(hwnd)) PlaceAwayFromOthers(hwnd);
             for (auto& [hwnd, nw] : d.windows) FlushWindow(hwnd, nw);
+            if (d.linksPending) StartDesktopLinks();
             SyncOrder();
             GiveBackKeyboard();
         }
@@ -1069,12 +1088,8 @@ bool QvDisplayStart() {
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     d.useGlobalMouse = driver && std::strcmp(driver, "x11") == 0;
-    // Drags out of the program reach the other programs of an X desktop, and
-    // its clipboard carries all the kinds of data they know.
-    if (d.useGlobalMouse) {
-        QvXdndStart();
-        QvXClipboardStart();
-    }
+    // The X desktop's drag and clipboard links follow the first window.
+    d.linksPending = d.useGlobalMouse;
     d.running = true;
     d.cursorId = ~0u;
     d.cursorVisible = true;
@@ -1123,6 +1138,7 @@ void QvDisplayStop() {
     d.dropFiles.clear();
     d.order.clear();
     d.giveBackKeyboard = false;
+    d.linksPending = false;
     QvXdndStop();
     QvXClipboardStop();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -39,8 +40,11 @@ std::string Lower(const char* s) {
     return out;
 }
 
-void EnsureInit() {
-    if (gConfig) return;
+// The configuration is loaded once, by the first font use or by QvLoadFonts on
+// another thread while the program starts; a second caller waits for it.
+std::once_flag gInitOnce;
+
+void LoadConfiguration() {
     if (!gPinned) {
         const char* want = std::getenv("QV_PINNED_FONTS");
         if (want && std::strcmp(want, "1") == 0) {
@@ -71,6 +75,8 @@ void EnsureInit() {
     }
     FT_Init_FreeType(&gFt);
 }
+
+void EnsureInit() { std::call_once(gInitOnce, LoadConfiguration); }
 
 // The familiar Windows face names and the metric-compatible families that stand in for them.
 struct Alias {
@@ -444,6 +450,8 @@ std::string KnownFamily(const char* face) {
 }
 
 }  // namespace qvfont
+
+void QvLoadFonts() { qvfont::EnsureInit(); }
 
 void QvUsePinnedFonts(const char* reposRoot) {
     if (qvfont::gConfig || qvfont::gPinned || !reposRoot) return;

@@ -66,3 +66,8 @@ std::vector<StyleInfo> Styles(const std::string& family);
 std::string KnownFamily(const char* face);
 
 }  // namespace qvfont
+
+// Loads the font configuration (fontconfig's files and font caches) now instead
+// of at the first font use. Safe on any thread, and together with font use on
+// another: the program loads it beside the display's start.
+void QvLoadFonts();

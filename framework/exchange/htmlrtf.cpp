@@ -1,12 +1,14 @@
 // HTML read with libxml2's HTML parser and written as RTF.
 #include "framework/exchange/htmlrtf.h"
 
+#include <dlfcn.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,6 +16,40 @@
 #include "platform/textconv.h"
 
 namespace {
+
+// libxml2 is loaded when HTML is first read: the library and the Unicode
+// library it links would otherwise be loaded and bound at every start of the
+// program, which reads HTML only when another program's is pasted or dropped.
+struct XmlCalls {
+    decltype(&htmlReadMemory) readMemory = nullptr;
+    decltype(&xmlDocGetRootElement) rootElement = nullptr;
+    decltype(&xmlFreeDoc) freeDoc = nullptr;
+    decltype(&xmlGetProp) getProp = nullptr;
+    xmlFreeFunc* free = nullptr;  // the library's xmlFree, a variable
+    bool loaded = false;
+};
+
+// The library's calls, or loaded false when it cannot be loaded (said once on
+// standard error).
+const XmlCalls& XmlLibrary() {
+    static const XmlCalls xml = [] {
+        XmlCalls x;
+        void* lib = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            std::fprintf(stderr, "HTML: %s\n", dlerror());
+            return x;
+        }
+        x.readMemory = reinterpret_cast<decltype(x.readMemory)>(dlsym(lib, "htmlReadMemory"));
+        x.rootElement = reinterpret_cast<decltype(x.rootElement)>(dlsym(lib, "xmlDocGetRootElement"));
+        x.freeDoc = reinterpret_cast<decltype(x.freeDoc)>(dlsym(lib, "xmlFreeDoc"));
+        x.getProp = reinterpret_cast<decltype(x.getProp)>(dlsym(lib, "xmlGetProp"));
+        x.free = static_cast<xmlFreeFunc*>(dlsym(lib, "xmlFree"));
+        x.loaded = x.readMemory && x.rootElement && x.freeDoc && x.getProp && x.free && *x.free;
+        if (!x.loaded) std::fprintf(stderr, "HTML: libxml2.so.2 lacks a call this program uses\n");
+        return x;
+    }();
+    return xml;
+}
 
 // How text looks at a point of the tree.
 struct Look {
@@ -51,9 +87,10 @@ private:
         return s;
     }
     static std::string Attribute(xmlNode* n, const char* name) {
-        xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+        const XmlCalls& xml = XmlLibrary();
+        xmlChar* v = xml.getProp(n, reinterpret_cast<const xmlChar*>(name));
         std::string s = v ? reinterpret_cast<const char*>(v) : "";
-        if (v) xmlFree(v);
+        if (v) (*xml.free)(v);
         return s;
     }
     static std::string Trim(std::string s) {
@@ -352,17 +389,19 @@ private:
 
 bool HtmlToRtf(std::string_view html, std::string* rtf) {
     if (!rtf || html.empty() || html.size() > size_t(INT32_MAX)) return false;
-    htmlDocPtr doc = htmlReadMemory(html.data(), int(html.size()), nullptr, "UTF-8",
+    const XmlCalls& xml = XmlLibrary();
+    if (!xml.loaded) return false;
+    htmlDocPtr doc = xml.readMemory(html.data(), int(html.size()), nullptr, "UTF-8",
                                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                         HTML_PARSE_NONET);
     if (!doc) return false;
-    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* root = xml.rootElement(doc);
     if (!root) {
-        xmlFreeDoc(doc);
+        xml.freeDoc(doc);
         return false;
     }
     Writer writer;
     *rtf = writer.Rtf(root);
-    xmlFreeDoc(doc);
+    xml.freeDoc(doc);
     return true;
 }

@@ -27,6 +27,7 @@
 #include "framework/windows/view.h"
 #include "framework/windows/win.h"
 #include "platform/accelerators.h"
+#include "platform/display_sdl.h"
 #include "platform/winhelp.h"
 
 CApp* gApp = nullptr;
@@ -210,10 +211,15 @@ int CApp::IApp(int openPrefs) {
     mMainFrame->IMdiFrame(title);
     ghMainWindow = mMainFrame->GetWindHnd();
 
-    // The splash window, when the program has its picture; painted at once.
+    // The splash window, when the program has its picture; painted and put on
+    // the desktop at once, not after the rest of start-up.
     auto* splash = new CSplash;
-    if (splash->ISplash() != 0) splash->Dispose();
-    else splash->Update();
+    if (splash->ISplash() != 0) {
+        splash->Dispose();
+    } else {
+        splash->Update();
+        QvDisplayFlush();
+    }
 
     // Later windows ignore the show mode the program was started with.
     gWinMainArgs.showMode = SW_SHOW;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "foundation/codepages.h"
 #include "foundation/multibyte.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
@@ -595,6 +598,35 @@ TEST(CharsetMappings, CodePagesAndMacScripts) {
     EXPECT_EQ(TQCharsetToMacScript(10029), 29);
     EXPECT_EQ(TQCharsetToMacScript(1252), 0);
     EXPECT_EQ(TQSyncFontToKeyboard(), -1);
+}
+
+// The program probes the code pages on a thread of its own while the display
+// starts, beside whatever asks on the main thread. Threads asking at once, each
+// in its own order and for pages never asked before (the answers are kept as
+// they come), get the same answers, and the known pages are known.
+TEST(CharsetCodePageProbe, ThreadsAskingAtOnceGetTheSameAnswers) {
+    std::vector<uint16_t> pages = {437, 850, 1250, 1251, 1252, 1253, 932, 936, 949, 950, 1361, 10000};
+    // Numbers that are no code page: cheap to probe, and many, so that the kept
+    // answers grow while other threads read them.
+    for (uint16_t n = 30000; n < 31500; ++n) pages.push_back(n);
+    std::vector<std::vector<bool>> answers(6);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < answers.size(); ++t) {
+        threads.emplace_back([&, t] {
+            if (t == 0) CharsetProbeCodePages();
+            std::vector<bool>& mine = answers[t];
+            mine.assign(pages.size(), false);
+            for (size_t i = 0; i < pages.size(); ++i) {
+                // Every other thread walks the list backwards, the others from
+                // a point of their own.
+                const size_t at = t % 2 ? pages.size() - 1 - i : (i + t * 251) % pages.size();
+                mine[at] = CharsetCodePageKnown(pages[at]);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 1; t < answers.size(); ++t) EXPECT_EQ(answers[t], answers[0]) << "thread " << t;
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(answers[0][i], pages[i] < 30000) << pages[i];
 }
 
 TEST(CharsetMappings, SystemCharsetStaysInStepWithThePlatform) {

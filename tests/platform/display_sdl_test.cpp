@@ -32,6 +32,8 @@
 #include "platform/window_display.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
+#include "platform/xclipboard.h"
+#include "platform/xdnd.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tests/platform/win_fixture.h"
 #include "tests/support/command_output.h"
@@ -536,6 +538,41 @@ TEST_F(DisplaySdlTest, AComposedCharacterIsTypedAloneWithoutTheKeysThatComposedI
 // A window moved by the desktop (a window manager, another program) is where
 // the program thinks it is: a click at its new place reaches the child under
 // it. The move comes once the program's own reports of its place are past.
+// The X desktop's drag and clipboard connections are made once the first window
+// is on the screen, not while it is waited for; that window, made before them,
+// still names the drag connection's window as the one other programs' drags
+// talk to (XdndProxy), as every later window does.
+TEST_F(DisplaySdlTest, TheDragAndClipboardLinksComeWithTheFirstWindowWhichTakesDrops) {
+    EXPECT_FALSE(QvXdndRunning()) << "the drag link was made before any window showed";
+    EXPECT_FALSE(QvXClipboardRunning()) << "the clipboard link was made before any window showed";
+    auto proxyOf = [](const std::string& title) {
+        const std::string found =
+            qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+        if (found.empty()) return std::string("<no window>");
+        return qvtest::CommandOutput("xprop -id " + found.substr(0, found.find('\n')) + " XdndProxy 2>&1");
+    };
+    HWND first = CreateWindowExA(0, "DispTop", "Links First", WS_OVERLAPPEDWINDOW, 60, 60, 240, 160, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(first);
+    ShowWindow(first, SW_SHOW);
+    UpdateWindow(first);
+    Run(300);
+    EXPECT_TRUE(QvXdndRunning());
+    EXPECT_TRUE(QvXClipboardRunning());
+    const std::string firstProxy = proxyOf("Links First");
+    EXPECT_NE(firstProxy.find("window id # 0x"), std::string::npos) << firstProxy;
+    HWND second = CreateWindowExA(0, "DispTop", "Links Second", WS_OVERLAPPEDWINDOW, 340, 60, 240, 160, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_TRUE(second);
+    ShowWindow(second, SW_SHOW);
+    UpdateWindow(second);
+    Run(300);
+    // Both name the same window: the one connection's.
+    EXPECT_EQ(proxyOf("Links Second"), firstProxy);
+    DestroyWindow(second);
+    DestroyWindow(first);
+}
+
 TEST_F(DisplaySdlTest, AWindowMovedByTheDesktopTakesClicksAtItsNewPlace) {
     const std::string title = "Moved " + std::to_string(getpid());
     HWND child = nullptr;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "platform/fonts.h"
 #include "platform/textconv.h"
 #include "platform/textfit.h"
 #include "platform/wingdi.h"
@@ -65,6 +67,32 @@ TEST(GdiText, PinnedFontMetricsAndExtentsAreStable) {
         for (const char* p = "Hello, World"; *p; ++p) sum += widths[static_cast<unsigned char>(*p)];
         EXPECT_EQ(sum, sz.cx);
     }
+}
+
+// The program loads the font configuration on a thread of its own while it
+// starts; text measured meanwhile on the main thread waits for that one loading
+// and uses the same (pinned) fonts as text measured afterwards.
+TEST(GdiTextFontLoading, TextMeasuredWhileAnotherThreadLoadsTheFontsUsesThePinnedOnes) {
+    gditest::PinFonts();
+    std::thread loader([] { QvLoadFonts(); });
+    gditest::MemDC m(10, 10);
+    auto measure = [&](TEXTMETRICA* tm, SIZE* sz) {
+        FontScope f(m.dc, -11, "Arial");
+        ASSERT_TRUE(GetTextMetricsA(m.dc, tm));
+        ASSERT_TRUE(GetTextExtentPoint32A(m.dc, "Hello, World", 12, sz));
+    };
+    TEXTMETRICA during{}, after{};
+    SIZE duringSize{}, afterSize{};
+    measure(&during, &duringSize);
+    loader.join();
+    QvLoadFonts();  // loaded already: nothing more
+    measure(&after, &afterSize);
+    // The pinned Liberation Sans at 11 pixels (see the table above).
+    EXPECT_EQ(during.tmHeight, 12);
+    EXPECT_EQ(during.tmAscent, 10);
+    EXPECT_EQ(duringSize.cx, 58);
+    EXPECT_EQ(after.tmHeight, during.tmHeight);
+    EXPECT_EQ(afterSize.cx, duringSize.cx);
 }
 
 TEST(GdiText, FaceNamesMapToTheirStandInsAndReportTheRequest) {
