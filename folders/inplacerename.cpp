@@ -43,6 +43,8 @@ void CMessageListTable::StartEditTimer(long dsRow, long dsCol) {
     fRenameCol = dsCol;
 }
 
+void CMessageListTable::SelectionChanged() { UpdateStatusText(); }
+
 long CMessageListTable::Idle() {
     if (fStatusStale) {
         fStatusStale = false;

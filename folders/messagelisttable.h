@@ -150,6 +150,9 @@ public:
     // True when a change was sent; the editor goes in every case.
     bool EditorRename();
     long Idle() override;
+    // After the rows, their order or the selection changed: the status bar
+    // shows the folder's own text, its unread count included.
+    void SelectionChanged() override;
     CEditPane* GetRenameEditor() const { return fEditor; }
 
     // The delayed preview: a plain click or key that moves the current row

@@ -71,7 +71,8 @@ void SetHot(HWND hwnd, HMENU bar, int& hot, int to) {
 }
 
 // Drops a menu at a screen point and runs it. The code of the run: a command,
-// 0 when dismissed, or kQvPopupMenuLeft / Right. *nobody is set when no one
+// 0 when dismissed, kQvPopupMenuLeft / Right, or kQvPopupMenuBarTitle less
+// the title the pointer moved onto. *nobody is set when no one
 // could work it, *outside when a press outside it (or the mouse taken away)
 // dismissed it rather than a key.
 int DropMenu(HWND hwnd, HMENU menu, int x, int y, bool fromBar, bool selectFirst, bool* nobody,
@@ -261,6 +262,11 @@ void TrackBar(HWND hwnd, int item, bool open, bool keyboard) {
             }
             if (code == kQvPopupMenuLeft || code == kQvPopupMenuRight) {
                 SetHot(hwnd, bar, hot, Step(bar, hot, code == kQvPopupMenuLeft ? -1 : 1));
+                continue;
+            }
+            if (code <= kQvPopupMenuBarTitle && kQvPopupMenuBarTitle - code < GetMenuItemCount(bar)) {
+                SetHot(hwnd, bar, hot, kQvPopupMenuBarTitle - code);
+                keyboard = false;
                 continue;
             }
             if (nobody) break;

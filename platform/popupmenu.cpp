@@ -8,6 +8,7 @@
 
 #include "platform/menuflags.h"
 #include "platform/msgbox.h"
+#include "platform/nonclient.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -37,6 +38,11 @@ struct Popup {
     bool buttonsDown = false;  // a button was already down when the menu opened
     HWND parent = nullptr;     // the menu window whose item opened this one
     HWND child = nullptr;      // the sub-menu window open from this one
+    int childItem = -1;        // the item whose sub-menu `child` shows
+    // Where the pointer was when the menu came up: a menu that comes up under
+    // a resting pointer lights nothing until the pointer moves.
+    POINT pointerAtOpen{};
+    bool pointerMoved = false;
 };
 
 constexpr int kPopupBorder = 1;
@@ -45,6 +51,9 @@ constexpr int kPopupTextPadX = 20;
 constexpr int kPopupKeysGap = 24;
 constexpr int kPopupSeparatorH = 7;
 constexpr int kPopupArrowW = 4;  // the half-height of the sub-menu mark
+// The timer of the pointer's rest on an item: when it runs out, the sub-menu
+// of the lit item opens and one left behind closes.
+constexpr UINT_PTR kPopupRestTimer = 1;
 
 Popup* PopupOf(HWND hwnd) { return reinterpret_cast<Popup*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
 
@@ -247,8 +256,9 @@ void Dismiss(Popup& p) {
 }
 
 // Opens the sub-menu of item `at` beside it; keys then go to the new window,
-// which takes the mouse capture while it is up.
-void OpenSub(HWND hwnd, Popup& p, int at) {
+// which takes the mouse capture while it is up. Opened by a key or a click it
+// lights its first command; opened by the pointer's rest, nothing yet.
+void OpenSub(HWND hwnd, Popup& p, int at, bool lightFirst = true) {
     if (p.child || !p.run || p.run->ended) return;
     const PopupItem& it = p.items[at];
     if (!it.sub || !it.enabled) return;
@@ -264,11 +274,12 @@ void OpenSub(HWND hwnd, Popup& p, int at) {
         return;
     }
     p.child = child;
+    p.childItem = at;
     if (Popup* c = PopupOf(child)) {
         c->parent = hwnd;
         c->buttonsDown = false;
     }
-    SendMessageA(child, WM_KEYDOWN, VK_DOWN, 0);
+    if (lightFirst) SendMessageA(child, WM_KEYDOWN, VK_DOWN, 0);
 }
 
 // Closes a sub-menu window: its parent gets the keys and the capture back.
@@ -284,6 +295,65 @@ void CloseSub(HWND hwnd, Popup& p) {
     DestroyWindow(hwnd);
 }
 
+// Closes the sub-menu open from `p` (with any open from it in turn).
+void CloseChild(Popup& p) {
+    if (!p.child || !IsWindow(p.child)) return;
+    if (Popup* c = PopupOf(p.child)) CloseSub(p.child, *c);
+}
+
+// Starts the wait for the pointer's rest anew, or stops it.
+void WaitForRest(HWND hwnd, bool start) {
+    KillTimer(hwnd, kPopupRestTimer);
+    if (!start) return;
+    DWORD delay = 400;
+    SystemParametersInfoA(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
+    SetTimer(hwnd, kPopupRestTimer, delay, nullptr);
+}
+
+// The menu window of the run under a screen point: `hwnd` or one of the menus
+// it was opened from. Null when the point is over none of them.
+HWND MenuAt(HWND hwnd, POINT screen) {
+    for (HWND w = hwnd; w && IsWindow(w);) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom) return w;
+        Popup* p = PopupOf(w);
+        w = p ? p->parent : nullptr;
+    }
+    return nullptr;
+}
+
+// The item of `menu` under a screen point, -1 for none.
+int ItemAtScreen(HWND menu, const Popup& p, POINT screen) {
+    ScreenToClient(menu, &screen);
+    return ItemAt(p, screen.x, screen.y);
+}
+
+// The pointer moved over item `at` of the menu window `hwnd` (-1: over none
+// of its items). The item lights at once; a sub-menu it holds opens, and one
+// open from another item closes, once the pointer has rested there for the
+// menu show delay. The menus it was opened from keep lit the items that lead
+// to it, and their own waits end: the pointer has come into their sub-menu.
+void PointerOver(HWND hwnd, Popup& p, int at) {
+    if (at >= 0 && !p.items[static_cast<size_t>(at)].enabled) at = -1;
+    for (HWND up = p.parent; up && IsWindow(up);) {
+        Popup* u = PopupOf(up);
+        if (!u) break;
+        SetHot(up, *u, u->childItem);
+        WaitForRest(up, false);
+        up = u->parent;
+    }
+    if (p.child && at == p.childItem) {
+        // Back on the item whose sub-menu is open: it stays open.
+        SetHot(hwnd, p, at);
+        WaitForRest(hwnd, false);
+        return;
+    }
+    if (at == p.hot) return;
+    SetHot(hwnd, p, at);
+    WaitForRest(hwnd, p.child || (at >= 0 && p.items[static_cast<size_t>(at)].sub));
+}
+
 void MoveHot(HWND hwnd, Popup& p, int step) {
     int n = static_cast<int>(p.items.size());
     int at = p.hot;
@@ -291,6 +361,7 @@ void MoveHot(HWND hwnd, Popup& p, int step) {
         at = at < 0 ? (step > 0 ? 0 : n - 1) : (at + step + n) % n;
         if (p.items[at].enabled) {
             SetHot(hwnd, p, at);
+            WaitForRest(hwnd, false);
             return;
         }
     }
@@ -316,36 +387,77 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
         case WM_MOUSEMOVE: {
-            int at = ItemAt(*p, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            if (at >= 0 && !p->items[at].enabled) at = -1;
-            SetHot(hwnd, *p, at);
+            // The deepest open menu has the capture: the pointer may be over
+            // one of the menus it was opened from.
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(hwnd, &pt);
+            if (!p->pointerMoved && pt.x == p->pointerAtOpen.x && pt.y == p->pointerAtOpen.y) return 0;
+            p->pointerMoved = true;
+            HWND over = MenuAt(hwnd, pt);
+            Popup* o = over ? PopupOf(over) : nullptr;
+            if (o) {
+                PointerOver(over, *o, ItemAtScreen(over, *o, pt));
+                return 0;
+            }
+            PointerOver(hwnd, *p, -1);
+            // A menu dropped from the bar gives way to the menu of another
+            // title the pointer moves onto.
+            if (p->run && p->run->id == kQvMenuBarRunId && !p->run->ended && IsWindow(p->run->owner)) {
+                HMENU bar = GetMenu(p->run->owner);
+                const int title = bar ? qvwin::MenuBarItemAt(p->run->owner, pt) : -1;
+                if (title >= 0 && GetSubMenu(bar, title) &&
+                    !(GetMenuState(bar, static_cast<UINT>(title), MF_BYPOSITION) & MF_HILITE)) {
+                    p->run->ended = true;
+                    p->run->code = kQvPopupMenuBarTitle - title;
+                }
+            }
             return 0;
         }
+        case WM_TIMER:
+            if (wParam != kPopupRestTimer) break;
+            // The pointer rested on the lit item: a sub-menu of another item
+            // closes, the lit item's own opens.
+            KillTimer(hwnd, kPopupRestTimer);
+            if (p->child && p->hot != p->childItem) CloseChild(*p);
+            if (!p->child && p->hot >= 0 && p->items[static_cast<size_t>(p->hot)].sub &&
+                p->items[static_cast<size_t>(p->hot)].enabled)
+                OpenSub(hwnd, *p, p->hot, false);
+            return 0;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN: {
             p->buttonsDown = false;
-            RECT r{};
-            GetClientRect(hwnd, &r);
-            int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-            if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) Dismiss(*p);  // a press outside the menu
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(hwnd, &pt);
+            // A press outside the menu and the menus it was opened from.
+            if (!MenuAt(hwnd, pt)) Dismiss(*p);
             return 0;
         }
         case WM_LBUTTONUP:
         case WM_RBUTTONUP: {
             // The release of the press that opened the menu chooses nothing
-            // unless the pointer was moved onto a command meanwhile.
-            int at = ItemAt(*p, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            if (at >= 0 && p->items[at].enabled && (!p->buttonsDown || at == p->hot)) {
-                if (p->items[at].sub) {
-                    SetHot(hwnd, *p, at);
-                    p->buttonsDown = false;
-                    OpenSub(hwnd, *p, at);
-                    return 0;
-                }
-                End(*p, p->items[at].id);
-            }
+            // unless the pointer was moved onto a command meanwhile. It may
+            // be over a menu this one was opened from.
+            const bool held = p->buttonsDown;
             p->buttonsDown = false;
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(hwnd, &pt);
+            HWND over = MenuAt(hwnd, pt);
+            Popup* o = over ? PopupOf(over) : nullptr;
+            if (!o) return 0;
+            const int at = ItemAtScreen(over, *o, pt);
+            if (at < 0 || !o->items[static_cast<size_t>(at)].enabled || (held && at != o->hot)) return 0;
+            const PopupItem& it = o->items[static_cast<size_t>(at)];
+            if (it.sub) {
+                // Another item's sub-menu (and this window with it, when it is
+                // one of them) closes; the clicked item's opens at once.
+                if (o->child && o->childItem != at) CloseChild(*o);
+                SetHot(over, *o, at);
+                WaitForRest(over, false);
+                if (!o->child) OpenSub(over, *o, at);
+                return 0;
+            }
+            End(*o, it.id);
             return 0;
         }
         case WM_SYSKEYUP:
@@ -369,6 +481,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case VK_DOWN: MoveHot(hwnd, *p, 1); break;
                 case VK_RETURN:
                     if (p->hot >= 0 && p->items[p->hot].enabled) {
+                        WaitForRest(hwnd, false);
                         if (p->items[p->hot].sub) OpenSub(hwnd, *p, p->hot);
                         else End(*p, p->items[p->hot].id);
                     }
@@ -376,6 +489,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case VK_LEFT:
                 case VK_RIGHT:
                     if (wParam == VK_RIGHT && p->hot >= 0 && p->items[p->hot].sub && p->items[p->hot].enabled) {
+                        WaitForRest(hwnd, false);
                         OpenSub(hwnd, *p, p->hot);
                         break;
                     }
@@ -410,6 +524,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             SetHot(hwnd, *p, hits.front());
+            WaitForRest(hwnd, false);
             const PopupItem& it = p->items[static_cast<size_t>(hits.front())];
             if (it.sub) OpenSub(hwnd, *p, hits.front());
             else End(*p, it.id);
@@ -430,6 +545,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Dismiss(*p);
             return 0;
         case WM_DESTROY:
+            KillTimer(hwnd, kPopupRestTimer);
             // A sub-menu goes with the menu that opened it.
             if (p->child && IsWindow(p->child)) {
                 HWND child = p->child;
@@ -501,6 +617,7 @@ HWND CreatePopupMenuWindow(HMENU menu, int x, int y, HWND owner, QvModalRun* run
         return nullptr;
     }
     if (run) run->window = hwnd;
+    GetCursorPos(&p->pointerAtOpen);
     p->buttonsDown = (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON)) & 0x8000;
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     UpdateWindow(hwnd);

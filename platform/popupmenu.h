@@ -23,6 +23,10 @@ inline constexpr char kQvPopupMenuClass[] = "#32768";
 inline constexpr int kQvMenuBarRunId = 1;
 inline constexpr int kQvPopupMenuLeft = -1;
 inline constexpr int kQvPopupMenuRight = -2;
+// The pointer moved onto another title of the bar (one that drops a menu):
+// the run ends with this code less the title's position, and the bar drops
+// that title's menu.
+inline constexpr int kQvPopupMenuBarTitle = -100;
 
 // The menu a pop-up menu window shows, or null when `popup` is no such window.
 HMENU QvPopupMenuOf(HWND popup);

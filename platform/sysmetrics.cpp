@@ -13,6 +13,10 @@ void DesktopResized();
 
 namespace {
 
+// The pointer's rest on a menu item before its sub-menu opens, as the
+// desktop's own menus wait by default.
+constexpr DWORD kMenuShowDelayMs = 400;
+
 struct Metrics {
     int screenW = 1280;
     int screenH = 1024;
@@ -176,6 +180,10 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* pvParam, UINT) {
             m.workAreaSet = true;
             return TRUE;
         }
+        case SPI_GETMENUSHOWDELAY:
+            if (!pvParam) return FALSE;
+            *static_cast<DWORD*>(pvParam) = kMenuShowDelayMs;
+            return TRUE;
         default:
             return FALSE;
     }

@@ -1075,6 +1075,7 @@ enum : int {
 enum : UINT {
     SPI_GETWORKAREA = 0x0030,
     SPI_SETWORKAREA = 0x002F,
+    SPI_GETMENUSHOWDELAY = 0x006A,
 };
 
 int GetSystemMetrics(int index);
@@ -1082,6 +1083,8 @@ DWORD GetSysColor(int index);
 // A stock brush of the system colour (never deleted by the caller).
 HBRUSH GetSysColorBrush(int index);
 // SPI_GETWORKAREA fills a RECT (screen coordinates); SPI_SETWORKAREA takes one.
+// SPI_GETMENUSHOWDELAY fills a DWORD: how long (ms) the pointer rests on a menu
+// item before its sub-menu opens (400).
 BOOL SystemParametersInfoA(UINT action, UINT param, void* pvParam, UINT winIni);
 // Windows version 4.0: low byte major version 4, next byte minor version 0.
 DWORD GetVersion();

@@ -141,6 +141,25 @@ TEST_F(NonClient, AClickOutsideTheDroppedMenuChoosesNothing) {
     EXPECT_EQ(Count(WM_EXITMENULOOP), 1);
 }
 
+// With a menu dropped, the pointer moving onto another title drops that
+// title's menu instead, as a click there would; the pointer moving on along
+// the same title changes nothing.
+TEST_F(NonClient, ThePointerMovingOntoAnotherTitleDropsItsMenu) {
+    RECT file = Title(0), edit = Title(1);
+    QvInputScriptBegin(1);
+    Click(0, file.left + 5, file.top + 5);
+    QvInputScriptMouse(50, file.left + 8, file.top + 5, 0);
+    QvInputScriptMouse(100, edit.left + 5, edit.top + 5, 0);
+    // Copy, Edit's second item, below its title.
+    const int itemY = edit.bottom + 3 + 28;
+    QvInputScriptMouse(150, edit.left + 20, itemY, 0);
+    Click(200, edit.left + 20, itemY);
+    Play();
+    EXPECT_EQ(Commands(WM_COMMAND), std::vector<WPARAM>{202});
+    EXPECT_EQ(Count(WM_INITMENU), 1);
+    EXPECT_EQ(Count(WM_EXITMENULOOP), 1);
+}
+
 struct KeyCase {
     const char* name;
     std::vector<int> keys;  // after Alt

@@ -434,4 +434,204 @@ TEST_F(PopupMenuTest, AnItemWithASubMenuOpensItAndItsCommandsCanBeChosen) {
     EXPECT_TRUE(initSub);
 }
 
+
+// The pointer resting on an item that holds a sub-menu opens it after the
+// menu show delay, as the desktop's menus do; resting on another item of the
+// same menu closes it again, while the pointer inside the sub-menu (or passing
+// over the menu on its way there) keeps it open. Clicks and keys work the
+// menus the pointer opened.
+TEST_F(PopupMenuTest, ThePointerRestingOnAnItemOpensItsSubMenu) {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 401, "&Message");
+    AppendMenuA(sub, MF_STRING | MF_GRAYED, 402, "Folder");
+    AppendMenuA(sub, MF_STRING, 403, "&Event");
+    DeleteMenu(menu_, 2, MF_BYPOSITION);
+    InsertMenuA(menu_, 2, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&New");
+    DWORD delay = 0;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETMENUSHOWDELAY, 0, &delay, 0));
+    EXPECT_EQ(delay, 400u);
+    auto rowOf = [](HWND popup, int rows, int row) {
+        RECT r{};
+        GetWindowRect(popup, &r);
+        const int rowH = (r.bottom - r.top - 6) / rows;
+        return POINT{(r.left + r.right) / 2, r.top + 3 + row * rowH + rowH / 2};
+    };
+    auto move = [](QvModalRun& run, POINT p) {
+        QvInjectMouse(p.x, p.y, 0);
+        Pump(run);
+    };
+    // Lets `ms` pass on the program's clock, the menu's timers with it.
+    auto wait = [](QvModalRun& run, DWORD ms) {
+        QvClockAdvance(ms);
+        Pump(run);
+    };
+    auto click = [](QvModalRun& run, POINT p) {
+        QvInjectMouse(p.x, p.y, 0);
+        QvInjectMouse(p.x, p.y, QV_MOUSE_LEFT);
+        QvInjectMouse(p.x, p.y, 0);
+        Pump(run);
+    };
+    auto key = [](QvModalRun& run, int vk) {
+        QvInjectKey(vk, true);
+        QvInjectKey(vk, false);
+        Pump(run);
+    };
+    // The menu windows on the screen.
+    auto menus = [] {
+        int n = 0;
+        EnumWindows(
+            [](HWND w, LPARAM count) -> BOOL {
+                if (QvPopupMenuOf(w) && IsWindowVisible(w)) ++*reinterpret_cast<int*>(count);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&n));
+        return n;
+    };
+    // Where the menu comes up: the pointer resting on New before it does.
+    RECT menuRect{};
+    CurrentSteps() = [&](QvModalRun& run) {
+        GetWindowRect(run.window, &menuRect);
+        run.ended = true;
+    };
+    TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr);
+    const int rowH = (menuRect.bottom - menuRect.top - 6) / 4;
+    const POINT onNew{(menuRect.left + menuRect.right) / 2, menuRect.top + 3 + 2 * rowH + rowH / 2};
+    struct Case {
+        const char* name;
+        std::function<void(QvModalRun&, HWND first)> steps;
+        UINT chosen;
+        POINT pointer = {0, 0};  // where the pointer rests when the menu comes up
+    };
+    const Case cases[] = {
+        {"resting on New opens its sub-menu once the delay has passed, with nothing lit",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             wait(r, delay - 1);
+             EXPECT_EQ(r.window, first) << "the sub-menu opened before the delay";
+             EXPECT_EQ(menus(), 1);
+             wait(r, 1);
+             ASSERT_NE(r.window, first) << "no sub-menu opened";
+             EXPECT_EQ(QvPopupMenuOf(r.window), sub);
+             EXPECT_EQ(menus(), 2);
+             EXPECT_EQ(GetCapture(), r.window);
+             // Nothing lit: Return chooses nothing, Down lights the first command.
+             key(r, VK_RETURN);
+             EXPECT_FALSE(r.ended);
+             key(r, VK_DOWN);
+             key(r, VK_RETURN);
+         },
+         401},
+        {"passing over New to Three opens nothing",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             wait(r, delay / 2);
+             move(r, rowOf(first, 4, 3));
+             wait(r, delay * 2);
+             EXPECT_EQ(r.window, first);
+             EXPECT_EQ(menus(), 1);
+             click(r, rowOf(first, 4, 3));
+         },
+         303},
+        {"resting on One closes the sub-menu; One is then chosen by a click",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             wait(r, delay);
+             HWND child = r.window;
+             ASSERT_NE(child, first);
+             move(r, rowOf(first, 4, 0));
+             EXPECT_TRUE(IsWindow(child)) << "the sub-menu closed before the delay";
+             wait(r, delay);
+             EXPECT_FALSE(IsWindow(child)) << "the sub-menu stayed open";
+             EXPECT_EQ(r.window, first);
+             EXPECT_EQ(GetCapture(), first);
+             EXPECT_EQ(menus(), 1);
+             click(r, rowOf(first, 4, 0));
+         },
+         301},
+        {"the pointer inside the sub-menu keeps it open; a click there chooses",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             wait(r, delay);
+             HWND child = r.window;
+             ASSERT_NE(child, first);
+             move(r, rowOf(child, 3, 2));
+             wait(r, delay * 3);
+             EXPECT_TRUE(IsWindow(child));
+             // On the way back in, the pointer crosses One: no rest, no close.
+             move(r, rowOf(first, 4, 0));
+             wait(r, delay / 2);
+             move(r, rowOf(child, 3, 0));
+             wait(r, delay * 3);
+             ASSERT_TRUE(IsWindow(child)) << "crossing the menu closed the sub-menu";
+             EXPECT_EQ(menus(), 2);
+             click(r, rowOf(child, 3, 1));
+             EXPECT_FALSE(r.ended) << "the greyed command was chosen";
+             click(r, rowOf(child, 3, 2));
+         },
+         403},
+        {"a click on Three while the sub-menu is open chooses Three",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             wait(r, delay);
+             ASSERT_NE(r.window, first);
+             click(r, rowOf(first, 4, 3));
+         },
+         303},
+        {"Left closes the sub-menu the pointer opened, Escape the menu",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             wait(r, delay);
+             ASSERT_NE(r.window, first);
+             key(r, VK_LEFT);
+             EXPECT_EQ(r.window, first);
+             EXPECT_EQ(menus(), 1);
+             key(r, VK_ESCAPE);
+         },
+         0},
+        {"keys that move the light stop the wait",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             key(r, VK_DOWN);
+             wait(r, delay * 2);
+             EXPECT_EQ(menus(), 1) << "a sub-menu opened under an item the keys left";
+             key(r, VK_RETURN);
+         },
+         303},
+        {"a menu that comes up under the resting pointer lights nothing until it moves",
+         [&](QvModalRun& r, HWND first) {
+             // Told of the pointer where it was, as when a window comes up under it.
+             move(r, onNew);
+             wait(r, delay * 2);
+             EXPECT_EQ(menus(), 1);
+             key(r, VK_RETURN);
+             EXPECT_FALSE(r.ended) << "an item was lit";
+             move(r, POINT{onNew.x + 1, onNew.y});
+             wait(r, delay);
+             EXPECT_NE(r.window, first) << "moving on New did not open its sub-menu";
+             key(r, VK_ESCAPE);
+             key(r, VK_ESCAPE);
+         },
+         0,
+         onNew},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActiveWindow(frame_);
+        SetFocus(frame_);
+        QvInjectMouse(c.pointer.x, c.pointer.y, 0);
+        Drain();
+        HWND first = nullptr, last = nullptr;
+        CurrentSteps() = [&](QvModalRun& run) {
+            first = run.window;
+            c.steps(run, first);
+            last = run.window;
+        };
+        EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr)), c.chosen);
+        EXPECT_FALSE(IsWindow(first));
+        EXPECT_FALSE(IsWindow(last)) << "the sub-menu outlived the run";
+        EXPECT_EQ(FindWindowA(kQvPopupMenuClass, nullptr), nullptr);
+        ReleaseCapture();
+    }
+}
+
 }  // namespace
