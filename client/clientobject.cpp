@@ -338,7 +338,8 @@ void CQVObject::TakeRow(int16_t index, bool fat, tReplyData* reply, const uint8_
             fListData->GetMLItem(index, &item);
             isNew = false;
         }
-        if (!item.InitFromFatListInfo(reply, fServerCharset, isNew ? 1 : 0, 1)) {
+        // A new row's item is fresh from its constructor: cleared already.
+        if (!item.InitFromFatListInfo(reply, fServerCharset, 0, 1)) {
             TQprintf("Fat list row %d not taken\n", index);
             return;
         }

@@ -502,6 +502,60 @@ bool CMessageListData::GetSortKeys(int32_t column, const int32_t* rows, size_t n
     return true;
 }
 
+bool CMessageListData::GetGroupKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) {
+    if (column != 8) {
+        // The status weight and the schema's text and number fields compare
+        // alike for sorting and grouping: their sort keys serve; the dates
+        // group by day but order by second, so they have no group keys.
+        bool samePurposes = column == 9;
+        if (column > 27 && column <= 0x7FFF && fSchema) {
+            const int kind = fSchema->GetColumnDataKind(static_cast<int16_t>(column));
+            samePurposes = kind == kCompareText || kind == kCompareNumber;
+        }
+        return samePurposes && GetSortKeys(column, rows, n, keys);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!GetMLItemPtr(rows[i]) || rows[i] < 0) return false;
+    // The subject column groups by thread: rows of a thread compare by their
+    // thread keys, and a row outside every thread (site 0, its key below 2^32)
+    // against one inside by the keys too, so the rows outside take the place
+    // between the negative keys and the rest. Among themselves they compare by
+    // trimmed subject, and two empty subjects by row. Each key is a class byte,
+    // then the thread key's eight bytes, or a mark (0 empty, 1 text) and the
+    // row number or the subject in capitals.
+    keys->Clear();
+    keys->text = true;
+    keys->ends.reserve(n);
+    keys->bytes.reserve(n * 24);
+    Str255 trimmed;
+    for (size_t i = 0; i < n; ++i) {
+        const tMLItem* item = GetMLItemPtr(rows[i]);
+        uint32_t site = 0;
+        const int64_t thread = ThreadKey(*item, &site);
+        if (site != 0) {
+            keys->bytes.push_back(thread < 0 ? 0 : 2);
+            const uint64_t bits = static_cast<uint64_t>(thread);
+            for (int k = 56; k >= 0; k -= 8) keys->bytes.push_back(static_cast<unsigned char>(bits >> k));
+        } else {
+            keys->bytes.push_back(1);
+            TrimSubj(item->GetSubject(), trimmed);
+            if (trimmed[0] == 0) {
+                keys->bytes.push_back(0);
+                const auto row = static_cast<uint32_t>(rows[i]);
+                for (int k = 24; k >= 0; k -= 8) keys->bytes.push_back(static_cast<unsigned char>(row >> k));
+            } else {
+                keys->bytes.push_back(1);
+                for (int k = 1; k <= trimmed[0]; ++k) {
+                    const unsigned char c = trimmed[k];
+                    keys->bytes.push_back((c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c);
+                }
+            }
+        }
+        keys->ends.push_back(static_cast<uint32_t>(keys->bytes.size()));
+    }
+    return true;
+}
+
 int32_t CMessageListData::UnReadMsgCount() {
     int32_t count = 0;
     for (int32_t r = 0; r < GetRows(); ++r) {
@@ -555,6 +609,11 @@ int CCalendarMLData::ActiveAtSortStart(const tMLItem& item, uint32_t* time) cons
 
 bool CCalendarMLData::GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) {
     if (column != kFieldEnabled) return CMessageListData::GetSortKeys(column, rows, n, keys);
+    return false;
+}
+
+bool CCalendarMLData::GetGroupKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) {
+    if (column != kFieldEnabled) return CMessageListData::GetGroupKeys(column, rows, n, keys);
     return false;
 }
 

@@ -34,6 +34,9 @@ public:
     // Keys for the date, subject and status columns and the schema's text,
     // number and date fields: subjects trimmed once per row, not per comparison.
     bool GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) override;
+    // Group keys for the subject column (threads, then trimmed subjects) and
+    // for the columns whose comparison is the same for every purpose.
+    bool GetGroupKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) override;
     // Marks the rows whose meetings are active at now (0 here: nothing changed).
     virtual int CalcActiveMeetings(uint32_t now) { return 0; }
     virtual void SetSortStartTime(uint32_t time) {}
@@ -64,6 +67,7 @@ public:
     int32_t GetCellData(int32_t row, int32_t column, tDSData* data) override;
     int32_t CompareCellData(int32_t rowA, int32_t rowB, int32_t column, tComparePurpose purpose) override;
     bool GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) override;
+    bool GetGroupKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) override;
     int CalcActiveMeetings(uint32_t now) override;
     void SetSortStartTime(uint32_t time) override { fSortStartTime = time; }
 

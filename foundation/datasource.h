@@ -65,6 +65,11 @@ public:
     // rows of the column as CompareCellData(kCompareSort) does, ties included;
     // false when the column has no such keys (then CompareCellData orders them).
     virtual bool GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) { return false; }
+    // The same for a grouped table's group column: keys that order the rows as
+    // CompareCellData does with purpose 2 (the order of the groups), ties
+    // included, and that are equal exactly when CompareCellData(kCompareGroup)
+    // puts two rows in one group; false when the column has no such keys.
+    virtual bool GetGroupKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) { return false; }
     virtual int32_t InsertRows(int32_t row, int32_t count) { return -1; }
     virtual int32_t DeleteRow(int32_t row, int32_t count) { return -1; }
 };

@@ -3,7 +3,9 @@
 #include <locale.h>
 #include <sched.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "foundation/sysservices.h"
@@ -55,6 +57,26 @@ private:
 
     locale_t loc_ = static_cast<locale_t>(0);
 };
+
+// The time locale for the environment as it is now: made once and kept while
+// the variables that choose it stay the same, for a table draws a date in
+// every row it shows, and making a locale reads its files.
+const TimeLocale& CurrentTimeLocale() {
+    static std::string chosenBy;
+    static std::unique_ptr<TimeLocale> kept;
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\n';
+    }
+    if (!kept || key != chosenBy) {
+        kept.reset();
+        kept = std::make_unique<TimeLocale>();
+        chosenBy = std::move(key);
+    }
+    return *kept;
+}
 
 // Replaces the composite conversions that hold the seconds by their parts.
 std::string ExpandTimeFormat(const std::string& format) {
@@ -108,7 +130,7 @@ void StoreP(const std::string& text, StringPtr dst) { DatatoPstrncpy(dst, text.d
 std::string DateText(unsigned long seconds, int form) {
     struct tm when;
     MacTimeToTm(seconds, &when);
-    TimeLocale locale;
+    const TimeLocale& locale = CurrentTimeLocale();
     return locale.Format(form == 1 ? TQLongDateFormat(locale.Info(D_FMT).c_str()) : "%x", when);
 }
 
@@ -201,7 +223,7 @@ void TQDateString(unsigned long seconds, int form, char* dst) {
 void TQTimeString(unsigned long seconds, int withSeconds, StringPtr dst) {
     struct tm when;
     MacTimeToTm(seconds, &when);
-    TimeLocale locale;
+    const TimeLocale& locale = CurrentTimeLocale();
     std::string format = ExpandTimeFormat(locale.Info(T_FMT));
     if (format.empty()) format = "%H:%M:%S";
     if (!withSeconds) format = WithoutSeconds(format);

@@ -1,5 +1,8 @@
 // Colour icons drawn transparently into a device context.
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "foundation/handles.h"
@@ -227,14 +230,182 @@ int TQDrawEmbossed(const RECT* rect, TQHandle icon, HDC dc) {
     return memory ? 1 : 0;
 }
 
+namespace {
+
+// The icon at one drawn size (and the target's stretch mode), ready to be
+// drawn pixel for pixel: the mask and the colours scaled as the three passes
+// of DrawMasked scale them.
+struct SizedIcon {
+    LONG width = 0, height = 0;
+    int stretchMode = 0;
+    HBITMAP keep = nullptr;    // a colour bitmap: white where transparent, black where opaque
+    HBITMAP cutout = nullptr;  // the colours, black where transparent
+    bool opaque = false;       // no transparent pixel
+    ~SizedIcon() {
+        for (HBITMAP b : {keep, cutout})
+            if (b) DeleteObject(b);
+    }
+};
+
+// Decoded icons kept for drawing again: a table draws the same few icons on
+// every row and at every repaint. An entry is found by the icon's bytes (kept
+// as a copy and compared whole) and its state flags, so an icon whose data
+// changed, or a handle disposed and its number given to another icon, never
+// meets a stale picture; the least recently drawn entry makes room.
+struct DecodedIcon {
+    std::vector<uint8_t> bytes;
+    size_t hash = 0;
+    int flags = 0;
+    HBITMAP colour = nullptr, mask = nullptr;  // as MacCIconToBmp makes them
+    std::vector<std::unique_ptr<SizedIcon>> sizes;  // most recently drawn first
+    ~DecodedIcon() {
+        for (HBITMAP b : {colour, mask})
+            if (b) DeleteObject(b);
+    }
+};
+
+constexpr size_t kDecodedIconsKept = 64;
+constexpr size_t kSizesKept = 4;
+// Larger icons are decoded for each draw rather than kept.
+constexpr int64_t kDecodedIconMaxPixels = 128 * 128;
+// Destination and not source: clears the transparent pixels of the cutout.
+constexpr DWORD kDSna = 0x00220326;
+
+// Most recently drawn first.
+std::vector<std::unique_ptr<DecodedIcon>>& DecodedIcons() {
+    static auto* icons = new std::vector<std::unique_ptr<DecodedIcon>>;
+    return *icons;
+}
+
+// Moves entry i of a most-recent-first list to the front.
+template <class T>
+T* ToFront(std::vector<std::unique_ptr<T>>& list, size_t i) {
+    std::rotate(list.begin(), list.begin() + ptrdiff_t(i), list.begin() + ptrdiff_t(i) + 1);
+    return list.front().get();
+}
+
+// The icon's bitmaps for a colour target, decoded on the first draw.
+DecodedIcon* FindOrDecode(TQHandle icon, HDC dc, int flags) {
+    uint8_t state = 0;
+    const auto* data = static_cast<const uint8_t*>(TQLock(icon, &state));
+    if (!data) return nullptr;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), TQGetHandleSize(icon));
+    const size_t hash = std::hash<std::string_view>{}(bytes);
+    auto& icons = DecodedIcons();
+    for (size_t i = 0; i < icons.size(); ++i) {
+        const DecodedIcon& e = *icons[i];
+        if (e.hash == hash && e.flags == flags && e.bytes.size() == bytes.size() &&
+            std::equal(e.bytes.begin(), e.bytes.end(), data)) {
+            TQUnLock(icon, state);
+            return ToFront(icons, i);
+        }
+    }
+    tCicnParts parts;
+    if (!ParseCicn(data, bytes.size(), &parts) || int64_t(parts.width) * parts.height > kDecodedIconMaxPixels) {
+        TQUnLock(icon, state);
+        return nullptr;
+    }
+    auto made = std::make_unique<DecodedIcon>();
+    made->bytes.assign(data, data + bytes.size());
+    TQUnLock(icon, state);
+    made->hash = hash;
+    made->flags = flags;
+    const HICONANDMASK bitmaps = MacCIconToBmp(icon, dc, flags, kMaskTypeColour | kMaskTypeMask);
+    made->colour = bitmaps.colour;
+    made->mask = bitmaps.mask;
+    if (!made->colour || !made->mask) return nullptr;
+    if (icons.size() >= kDecodedIconsKept) icons.pop_back();
+    icons.insert(icons.begin(), std::move(made));
+    return icons.front().get();
+}
+
+// The icon scaled from iw x ih to w x h in the stretch mode, made on the first
+// draw at that size.
+const SizedIcon* FindOrScale(DecodedIcon& icon, HDC dc, LONG iw, LONG ih, LONG w, LONG h, int stretchMode) {
+    for (size_t i = 0; i < icon.sizes.size(); ++i) {
+        const SizedIcon& e = *icon.sizes[i];
+        if (e.width == w && e.height == h && e.stretchMode == stretchMode) return ToFront(icon.sizes, i);
+    }
+    auto made = std::make_unique<SizedIcon>();
+    made->width = w;
+    made->height = h;
+    made->stretchMode = stretchMode;
+    made->keep = CreateBitmap(w, h, 1, 32, nullptr);
+    made->cutout = CreateBitmap(w, h, 1, 32, nullptr);
+    HDC source = CreateCompatibleDC(dc);
+    HDC target = CreateCompatibleDC(dc);
+    const bool ok = made->keep && made->cutout && source && target;
+    if (ok) {
+        // The mask's set bits become white, its clear bits black, as a
+        // one-bit source becomes in a colour target.
+        SetStretchBltMode(target, stretchMode);
+        HGDIOBJ oldTarget = SelectObject(target, made->keep);
+        SetBkColor(target, RGB(255, 255, 255));
+        SetTextColor(target, RGB(0, 0, 0));
+        HGDIOBJ oldSource = SelectObject(source, icon.mask);
+        StretchBlt(target, 0, 0, w, h, source, 0, 0, iw, ih, SRCCOPY);
+        made->opaque = true;
+        for (LONG y = 0; y < h && made->opaque; ++y)
+            for (LONG x = 0; x < w && made->opaque; ++x) made->opaque = (GetPixel(target, x, y) & 0x00FFFFFF) == 0;
+        SelectObject(target, made->cutout);
+        SelectObject(source, icon.colour);
+        StretchBlt(target, 0, 0, w, h, source, 0, 0, iw, ih, SRCCOPY);
+        SelectObject(source, made->keep);
+        BitBlt(target, 0, 0, w, h, source, 0, 0, kDSna);
+        SelectObject(source, oldSource);
+        SelectObject(target, oldTarget);
+    }
+    if (source) DeleteDC(source);
+    if (target) DeleteDC(target);
+    if (!ok) return nullptr;
+    if (icon.sizes.size() >= kSizesKept) icon.sizes.pop_back();
+    icon.sizes.insert(icon.sizes.begin(), std::move(made));
+    return icon.sizes.front().get();
+}
+
+// Whether the context draws in colour: not a memory context holding a one-bit
+// bitmap, nor a printer.
+bool ColourTarget(HDC dc) {
+    if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) return false;
+    HGDIOBJ selected = GetCurrentObject(dc, OBJ_BITMAP);
+    BITMAP bm{};
+    return !selected || (GetObjectA(selected, sizeof bm, &bm) && bm.bmBitsPixel > 1);
+}
+
+// The image and mask drawn transparently: image xor, mask and, image xor, so
+// that transparent pixels keep what was there.
+void DrawMasked(HDC dc, HDC memory, HBITMAP image, HBITMAP mask, LONG x, LONG y, LONG dw, LONG dh, LONG iw, LONG ih) {
+    const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
+    const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(memory, image);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
+    SelectObject(memory, mask);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCAND);
+    SelectObject(memory, image);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
+    SelectObject(memory, old);
+    SetBkColor(dc, oldBack);
+    SetTextColor(dc, oldText);
+}
+
+}  // namespace
+
+void TQForgetDecodedIcons() { DecodedIcons().clear(); }
+
 int TQDrawMacCIcon(const RECT* rect, TQHandle icon, HDC dc, int flags) {
     if (flags == kEmbossed) return TQDrawEmbossed(rect, icon, dc);
     if (!rect || !icon || !dc) return 0;
     // A printer of two colours gets the one-bit image in place of the colours.
     const bool mono = gPrinting && GetDeviceCaps(dc, NUMCOLORS) > 0 && GetDeviceCaps(dc, NUMCOLORS) <= 2;
-    IconBitmaps bitmaps(MacCIconToBmp(icon, dc, flags, kMaskTypeMask | (mono ? kMaskTypeOneBit : kMaskTypeColour)));
-    HBITMAP image = mono ? bitmaps.oneBit : bitmaps.colour;
-    if (!image || !bitmaps.mask) return 0;
+    // The screen's common case, colours that do not go through the palette,
+    // draws from the decoded icons kept.
+    const bool paletteMode = !gPrinting && gDC && GetDeviceCaps(gDC, BITSPIXEL) < 9;
+    DecodedIcon* kept = !gPrinting && !paletteMode && ColourTarget(dc) ? FindOrDecode(icon, dc, flags) : nullptr;
+    const int wanted = kMaskTypeMask | (mono ? kMaskTypeOneBit : kMaskTypeColour);
+    IconBitmaps bitmaps(kept ? HICONANDMASK{nullptr, nullptr, nullptr} : MacCIconToBmp(icon, dc, flags, wanted));
+    HBITMAP image = kept ? kept->colour : mono ? bitmaps.oneBit : bitmaps.colour;
+    HBITMAP mask = kept ? kept->mask : bitmaps.mask;
+    if (!image || !mask) return 0;
     BITMAP bm{};
     GetObjectA(image, sizeof bm, &bm);
     const LONG iw = bm.bmWidth, ih = bm.bmHeight;
@@ -248,19 +419,24 @@ int TQDrawMacCIcon(const RECT* rect, TQHandle icon, HDC dc, int flags) {
 
     HDC memory = CreateCompatibleDC(dc);
     if (!memory) return 0;
-    const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
-    const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
-    // Image xor, mask and, image xor: transparent pixels keep what was there.
-    HGDIOBJ old = SelectObject(memory, image);
-    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
-    SelectObject(memory, bitmaps.mask);
-    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCAND);
-    SelectObject(memory, image);
-    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
-    SelectObject(memory, old);
+    const SizedIcon* sized = kept && dw > 0 && dh > 0 && GetMapMode(dc) == MM_TEXT
+                                 ? FindOrScale(*kept, dc, iw, ih, dw, dh, GetStretchBltMode(dc))
+                                 : nullptr;
+    if (sized) {
+        // Pixel for pixel, the same pixels as the three passes: an opaque
+        // icon is copied; otherwise the mask clears the opaque pixels and the
+        // cutout fills them.
+        HGDIOBJ old = SelectObject(memory, sized->opaque ? sized->cutout : sized->keep);
+        if (!sized->opaque) {
+            BitBlt(dc, x, y, dw, dh, memory, 0, 0, SRCAND);
+            SelectObject(memory, sized->cutout);
+        }
+        BitBlt(dc, x, y, dw, dh, memory, 0, 0, sized->opaque ? SRCCOPY : SRCPAINT);
+        SelectObject(memory, old);
+    } else {
+        DrawMasked(dc, memory, image, mask, x, y, dw, dh, iw, ih);
+    }
     DeleteDC(memory);
-    SetBkColor(dc, oldBack);
-    SetTextColor(dc, oldText);
     return 1;
 }
 

@@ -81,6 +81,8 @@ HICONANDMASK MacCIconToBmp(TQHandle icon, HDC dc, int stateFlags, int maskType);
 int TQDrawMacCIcon(const RECT* rect, TQHandle icon, HDC dc, int flags);
 // The drawing layer's colour icon hook: the icon into gDC.
 int TQDrawColourIcon(TQHandle icon, const RECT* rect, int flags);
+// Frees the decoded icons TQDrawMacCIcon keeps for drawing again.
+void TQForgetDecodedIcons();
 
 // A colour icon of the bitmap (at most 8 bits per pixel, colours through
 // `palette`, the program palette when null): opaque, its one-bit image black.

@@ -6,6 +6,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
+#include "framework/graphics/cicnimage.h"
 #include "framework/graphics/fontmapper.h"
 #include "platform/colordialog.h"
 #include "platform/winuser.h"
@@ -86,6 +87,7 @@ void TQBeginOffscreenDrawing(HDC dc) {
 }
 
 void TQUnInitGfx() {
+    TQForgetDecodedIcons();
     if (gPen) DeleteObject(gPen);
     gPen = nullptr;
     if (ghPalette) DeleteObject(ghPalette);

@@ -313,32 +313,65 @@ private:
     }
 };
 
-// The group order (purpose 2) of the group column, settled for one sort.
+// The group order (purpose 2) of the group column, settled for one sort: the
+// source's group keys when it has them, read once per row, else its own
+// comparison, or cell values read once per row for the default comparison.
 class GroupOrder {
 public:
-    GroupOrder(CDataSource* source, int32_t column, const SortItem* items, size_t n, std::vector<uint64_t>& numbers)
-        : mSource(source), mColumn(column), mValues(DefaultCellCompare(source)), mCells(numbers) {
-        if (mValues) mCells.Read(source, column, items, n);
+    GroupOrder(CDataSource* source, int32_t column, const SortItem* items, size_t n, std::vector<uint64_t>& numbers,
+               tDSSortKeys& keys, std::vector<int32_t>& rows)
+        : mSource(source), mColumn(column), mCells(numbers), mKeys(keys) {
+        if (DefaultCellCompare(source)) {
+            mHow = kValues;
+            mCells.Read(source, column, items, n);
+            return;
+        }
+        rows.resize(n);
+        for (size_t i = 0; i < n; ++i) rows[i] = items[i].dsRow;
+        keys.Clear();
+        if (source->GetGroupKeys(column, rows.data(), n, &keys) && (keys.text ? keys.ends.size() : keys.numbers.size()) == n)
+            mHow = kKeys;
     }
-    bool NumericValues() const { return mValues && mCells.Numeric(); }
-    const ColumnValues& Values() const { return mCells; }
+    bool NumericValues() const { return (mHow == kValues && mCells.Numeric()) || (mHow == kKeys && !mKeys.text); }
+    // The numeric key of the i-th row when NumericValues.
+    uint64_t Number(size_t i) const { return mHow == kKeys ? mKeys.numbers[i] : mCells.Number(i); }
 
     int Compare(const SortItem& a, const SortItem& b) const {
-        return mValues ? mCells.Compare(a.index, b.index)
-                       : mSource->CompareCellData(a.dsRow, b.dsRow, mColumn, kCompareGroupOrder);
+        switch (mHow) {
+            case kValues:
+                return mCells.Compare(a.index, b.index);
+            case kKeys:
+                return KeyCompare(a.index, b.index);
+            default:
+                return mSource->CompareCellData(a.dsRow, b.dsRow, mColumn, kCompareGroupOrder);
+        }
     }
 
     // Whether the two rows belong to one group (purpose 1).
     bool Same(const SortItem& a, const SortItem& b) const {
-        return (mValues ? mCells.Compare(a.index, b.index)
-                        : mSource->CompareCellData(a.dsRow, b.dsRow, mColumn, kCompareGroup)) == 0;
+        switch (mHow) {
+            case kValues:
+                return mCells.Compare(a.index, b.index) == 0;
+            case kKeys:
+                return KeyCompare(a.index, b.index) == 0;
+            default:
+                return mSource->CompareCellData(a.dsRow, b.dsRow, mColumn, kCompareGroup) == 0;
+        }
     }
 
 private:
+    enum How { kSource, kValues, kKeys };
+
+    int KeyCompare(uint32_t a, uint32_t b) const {
+        if (mKeys.text) return CompareKeyTexts(mKeys, a, b);
+        return (mKeys.numbers[a] > mKeys.numbers[b]) - (mKeys.numbers[a] < mKeys.numbers[b]);
+    }
+
     CDataSource* mSource;
     int32_t mColumn;
-    bool mValues;
+    How mHow = kSource;
     ColumnValues mCells;
+    const tDSSortKeys& mKeys;
 };
 
 // A row with its numeric keys, so that the sort reads nothing else.
@@ -362,7 +395,8 @@ struct Workspace {
     std::vector<KeyedItem> keyed, keyedBuffer;
     std::vector<GroupKeyedItem> grouped, groupedBuffer;
     std::vector<uint64_t> sortNumbers, groupNumbers;
-    tDSSortKeys sortKeys;
+    tDSSortKeys sortKeys, groupKeys;
+    std::vector<int32_t> groupRows;
     std::vector<tRowMapEntry> entries, result;
     std::vector<char> selected;
 };
@@ -416,7 +450,7 @@ void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& ord
 void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& order, const GroupOrder& groups) {
     GroupKeyedItem* keyed = Sized(ws.grouped, n);
     for (size_t i = 0; i < n; ++i)
-        keyed[i] = GroupKeyedItem{groups.Values().Number(i),
+        keyed[i] = GroupKeyedItem{groups.Number(i),
                                   KeyedItem{order.Number(i), items[i].dsRow, items[i].index}};
     GroupKeyedItem* buffer = Sized(ws.groupedBuffer, n);
     if (!order.Descending())
@@ -508,7 +542,7 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         // By group, then by the sort column and direction.
         RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn, ws->sortNumbers, ws->sortKeys);
         order.Prepare(items.data(), n);
-        GroupOrder groups(mDataSource, group, items.data(), n, ws->groupNumbers);
+        GroupOrder groups(mDataSource, group, items.data(), n, ws->groupNumbers, ws->groupKeys, ws->groupRows);
         if (order.NumericValues() && groups.NumericValues()) {
             SortByNumbers(*ws, items.data(), n, order, groups);
         } else {

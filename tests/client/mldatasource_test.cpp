@@ -373,6 +373,131 @@ TEST_F(ListData, SortKeysOrderEveryPairAsTheComparisonDoes) {
     EXPECT_FALSE(data_->GetSortKeys(8, missing, 2, &keys));
 }
 
+// A list whose group column has no keys: the row map falls back to the
+// comparison for every pair, which the keys must reproduce.
+class ListDataWithoutGroupKeys : public CMessageListData {
+public:
+    using CMessageListData::CMessageListData;
+    bool GetGroupKeys(int32_t, const int32_t*, size_t, tDSSortKeys*) override { return false; }
+};
+
+TEST_F(ListData, GroupKeysOrderAndGroupEveryPairAsTheComparisonDoes) {
+    CSchema schema;
+    tStdColSchema col{};
+    col.dataKind = kColNumber;
+    ASSERT_EQ(schema.SetColumn(&col, 1002), 0);
+    col.dataKind = kColText;
+    ASSERT_EQ(schema.SetColumn(&col, 1009), 0);
+    col.dataKind = kColDate;
+    ASSERT_EQ(schema.SetColumn(&col, 1001), 0);
+    struct Row {
+        const char* subject;
+        uint32_t site, id;  // the thread; site 0: none
+        uint16_t status;
+        int32_t number;
+        const char* text;
+    };
+    // Threads on either side of the rows outside every thread (keys with the
+    // top bit, keys above 2^32), ids alone, empty and prefixed subjects.
+    const Row rows[] = {
+        {"word", 0, 0, 0x0000, -5, "abc"},
+        {"Re: word", 0, 0, 0x0020, 10, "ABD"},
+        {"alpha", 5, 9, 0x0080, INT32_MIN, "ab"},
+        {"beta", 5, 9, 0x00B8, INT32_MAX, ""},
+        {"", 0, 0, 0x0028, 0, "_under"},
+        {"", 0, 0, 0x0010, -1, "Under"},
+        {"alpha", 0x80000001u, 3, 0x0020, 10, "ab\xe9"},
+        {"gamma", 0x80000001u, 3, 0x0000, -5, "AB\xc9"},
+        {"Fwd[2]: WORD", 0, 77, 0x0080, 1, "abc "},
+        {"zeta", 0, 0xFFFFFFFFu, 0x0020, 2, "ABC"},
+        {"alpha", 0xFFFFFFFFu, 0, 0x0000, -2, "zz"},
+        {"Re: ", 0, 0, 0x0000, 3, "ab"},
+        {"word", 5, 10, 0x0080, -5, "abc"},
+    };
+    auto fill = [&](CMessageListData* data) {
+        for (const Row& r : rows) {
+            std::vector<peer::FieldRecord> fields = {peer::TextField(9, r.subject), peer::LongField(1002, r.number),
+                                                     peer::TextField(1009, r.text)};
+            if (r.site || r.id) fields.push_back(Thread(r.site, r.id));
+            ASSERT_EQ(data->SetMLItem(data->GetRows(),
+                                      FatItem(Entry(4, r.status, 1000), fields, static_cast<int16_t>(data->GetRows()))),
+                      0);
+        }
+    };
+    data_.reset(new CMessageListData(kMLDefaultRoom, &schema));
+    fill(data_.get());
+    ListDataWithoutGroupKeys plain(kMLDefaultRoom, &schema);
+    fill(&plain);
+    const int32_t n = data_->GetRows();
+    std::vector<int32_t> all(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) all[static_cast<size_t>(r)] = r;
+    auto keyCompare = [](const tDSSortKeys& k, size_t a, size_t b) {
+        if (!k.text) return (k.numbers[a] > k.numbers[b]) - (k.numbers[a] < k.numbers[b]);
+        const std::string ta(k.bytes.begin() + (a ? k.ends[a - 1] : 0), k.bytes.begin() + k.ends[a]);
+        const std::string tb(k.bytes.begin() + (b ? k.ends[b - 1] : 0), k.bytes.begin() + k.ends[b]);
+        const int c = ta.compare(tb);
+        return (c > 0) - (c < 0);
+    };
+    auto groupsOf = [](CRowMap& map) {
+        std::vector<std::vector<long>> groups;
+        for (long r = 0; r < map.GetRows(); ++r) {
+            if (map.GetSetIndent(r, 0, 0) == 0) groups.emplace_back();
+            groups.back().push_back(map.VexRowToDSRow(r));
+        }
+        return groups;
+    };
+    for (const int32_t column : {8, 9, 1002, 1009}) {
+        tDSSortKeys keys;
+        ASSERT_TRUE(data_->GetGroupKeys(column, all.data(), all.size(), &keys)) << column;
+        for (int32_t a = 0; a < n; ++a)
+            for (int32_t b = 0; b < n; ++b) {
+                const int32_t order = Compare(a, b, column, kCompareThread);
+                EXPECT_EQ(keyCompare(keys, size_t(a), size_t(b)), (order > 0) - (order < 0))
+                    << "column " << column << " rows " << a << " and " << b;
+                EXPECT_EQ(keyCompare(keys, size_t(a), size_t(b)) == 0, Compare(a, b, column, kCompareGroup) == 0)
+                    << "column " << column << " rows " << a << " and " << b;
+            }
+        // The table grouped by the column, sorted by another, shows the rows
+        // in the order and groups the comparison alone gives.
+        for (const long sortColumn : {8L, 9L | kSortDescending, 1009L}) {
+            CRowMap keyed, compared;
+            keyed.SetDataSource(data_.get());
+            compared.SetDataSource(&plain);
+            ASSERT_EQ(keyed.GroupSortRowMap(sortColumn, column, 1), 1);
+            ASSERT_EQ(compared.GroupSortRowMap(sortColumn, column, 1), 1);
+            EXPECT_EQ(groupsOf(keyed), groupsOf(compared)) << "grouped by " << column << ", sorted by " << sortColumn;
+        }
+    }
+    // Threads put rows of different subjects in one group and keep rows of one
+    // subject apart.
+    CRowMap map;
+    map.SetDataSource(data_.get());
+    ASSERT_EQ(map.GroupSortRowMap(8, 8, 1), 1);
+    const auto groups = groupsOf(map);
+    auto groupOf = [&](long row) {
+        for (size_t g = 0; g < groups.size(); ++g)
+            if (std::find(groups[g].begin(), groups[g].end(), row) != groups[g].end()) return g;
+        return groups.size();
+    };
+    EXPECT_EQ(groupOf(2), groupOf(3));
+    EXPECT_EQ(groupOf(6), groupOf(7));
+    EXPECT_NE(groupOf(2), groupOf(6));
+    EXPECT_EQ(groupOf(0), groupOf(1));
+    EXPECT_NE(groupOf(0), groupOf(12));
+    EXPECT_NE(groupOf(4), groupOf(5));  // empty subjects stay apart
+    // Dates group by day and order by second, sizes have no keys, and neither
+    // has the calendar's own order.
+    tDSSortKeys keys;
+    for (const int32_t column : {2, 6, 1001, 1})
+        EXPECT_FALSE(data_->GetGroupKeys(column, all.data(), all.size(), &keys)) << column;
+    std::unique_ptr<CMessageListData> calendar(CreateMLDS(tShortInfo{2, 21}, 1024, nullptr, 0));
+    ASSERT_EQ(calendar->SetMLItem(0, FatItem(Entry(4), {peer::LongField(8200, 1)})), 0);
+    const int32_t first = 0;
+    EXPECT_FALSE(calendar->GetGroupKeys(8200, &first, 1, &keys));
+    const int32_t missing[] = {0, n + 3};
+    EXPECT_FALSE(data_->GetGroupKeys(8, missing, 2, &keys));
+}
+
 TEST_F(ListData, SetCellDataWritesTextFields) {
     Add(FatItem(Entry(4), {peer::TextField(9, "old")}));
     char text[] = "new subject";

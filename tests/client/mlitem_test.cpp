@@ -155,6 +155,41 @@ TEST_F(ListItem, FatListInfoRefusesRecordsThatDoNotFit) {
     EXPECT_EQ(small.fFormsLen, 306);
 }
 
+// The test server writes the rows of a large folder into one buffer, record
+// after record: the same bytes as the general encoder, whatever the buffer
+// held before, and rows the client reads back whole.
+TEST_F(ListItem, TextRowsWrittenInPlaceMatchTheGeneralRecord) {
+    const std::string long300(300, 'L');
+    struct Case {
+        std::string author, subject;
+        bool last;
+    };
+    const Case cases[] = {
+        {"Ann Lee", "Budget review 007", true},
+        {"", "", false},
+        {long300, "x", true},  // clipped to 255, as a text field is
+        {"B", long300, false},
+    };
+    peer::ListEntry e{4, 1, 0xD0001234u, 0x0080, 150, 80, 9000, 12};
+    std::vector<uint8_t> reused(2000, 0xEE);  // a longer record's bytes before
+    for (const Case& c : cases) {
+        const peer::TextFieldView views[] = {{8010, c.author.data(), c.author.size()},
+                                             {9, c.subject.data(), c.subject.size()}};
+        peer::EncodeFatListTexts(&reused, {7, 42}, e, views, 2, c.last);
+        const std::vector<uint8_t> general = peer::EncodeFatListInfo(
+            {7, 42}, e, {peer::TextField(8010, c.author), peer::TextField(9, c.subject)}, c.last);
+        EXPECT_EQ(reused, general) << c.author.size() << " " << c.subject.size();
+        const tReplyData r = Reply(reused);
+        tMLItem item;
+        ASSERT_EQ(item.InitFromFatListInfo(&r, 1252, 1, 0), 1);
+        EXPECT_EQ(item.fIndex, 42);
+        EXPECT_EQ(item.fEntry.date, 0xD0001234u);
+        EXPECT_EQ(item.fEntry.h, 150);
+        EXPECT_EQ(Text(item.GetObjName()), c.author.substr(0, 255));
+        EXPECT_EQ(Text(item.GetSubject()), c.subject.substr(0, 255));
+    }
+}
+
 TEST_F(ListItem, PlainRowsKeepTheirListInfo) {
     peer::ListEntry e{3, 1, 0xB0000000u, 0x0080, 5, 6, 9000, 2};
     const tReplyData r = Reply(peer::EncodePlainRow({7, 5}, e, "Notes", "Re: plain"));

@@ -1,5 +1,8 @@
 // Colour icons drawn into a device context: placement in the rect, masked
-// pixels left as they were, the state looks, and the drawing layer's hook.
+// pixels left as they were, the state looks, the drawing layer's hook, and icons
+// drawn again from their kept bitmaps matching a fresh decode.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "foundation/handles.h"
@@ -240,4 +243,227 @@ TEST_F(CicnDraw, OnAScreenOfEightBitsTheColoursComeFromTheProgramPalette) {
     EXPECT_EQ(px[1], paletteColour(250, 250, 250));
     DeleteAll(made);
     TQDispose(&h);
+}
+
+namespace {
+
+// The icon drawn as a fresh decode draws it: its bitmaps made anew, then image
+// xor, mask and, image xor, placed as TQDrawMacCIcon places it.
+void FreshlyDecodedDraw(HDC dc, const RECT& rect, TQHandle icon, int flags) {
+    HICONANDMASK made = MacCIconToBmp(icon, dc, flags, kMaskTypeColour | kMaskTypeMask);
+    ASSERT_TRUE(made.colour && made.mask);
+    BITMAP bm{};
+    ASSERT_NE(GetObjectA(made.colour, sizeof bm, &bm), 0);
+    const LONG iw = bm.bmWidth, ih = bm.bmHeight;
+    const LONG rw = rect.right - rect.left, rh = rect.bottom - rect.top;
+    const LONG x = rw > iw ? rect.left + (rw - iw) / 2 : rect.left;
+    const LONG y = rh > ih ? rect.top + (rh - ih) / 2 : rect.top;
+    const LONG dw = std::min(rw, iw), dh = std::min(rh, ih);
+    HDC memory = CreateCompatibleDC(dc);
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(memory, made.colour);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
+    SelectObject(memory, made.mask);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCAND);
+    SelectObject(memory, made.colour);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteAll(made);
+}
+
+// A background of many colours, so that a pixel left as it was and a pixel
+// drawn over cannot be mistaken.
+void PaintStripes(HDC dc, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) SetPixel(dc, x, y, RGB((x * 7) & 0xFF, (y * 13) & 0xFF, ((x + y) * 5) & 0xFF));
+}
+
+std::vector<COLORREF> Surface(HDC dc, int w, int h) {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(GetPixel(dc, x, y) & 0x00FFFFFF);
+    return out;
+}
+
+// The bytes of a 32-bit bitmap.
+std::vector<uint8_t> BitsOf(HBITMAP bitmap, int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    EXPECT_EQ(GetBitmapBits(bitmap, LONG(out.size()), out.data()), LONG(out.size()));
+    return out;
+}
+
+Icon IconOfDepth(int bits, int w, int h, bool opaque, int seed) {
+    Icon icon;
+    icon.width = w;
+    icon.height = h;
+    icon.bits = bits;
+    const int colours = bits == 1 ? 2 : 4;
+    icon.table = {{250, 250, 250}, {uint8_t(200 - seed), 10, 10}, {0, uint8_t(90 + seed), 0}, {20, 40, 60}};
+    icon.table.resize(size_t(colours));
+    for (int i = 0; i < w * h; ++i) {
+        icon.pixels.push_back(uint8_t((i + i / w + seed) % colours));
+        icon.mask.push_back(uint8_t(opaque || (i + seed) % 5 != 0));
+    }
+    return icon;
+}
+
+}  // namespace
+
+// Drawing an icon again (its bitmaps kept from the first draw) gives the pixels
+// a fresh decode gives, placed, fitted, clipped, in every state look, for
+// icons with and without transparent pixels, in colour and one-bit targets.
+TEST_F(CicnDraw, DrawingAgainGivesThePixelsOfAFreshDecode) {
+    struct IconCase {
+        const char* name;
+        Icon icon;
+    } const icons[] = {
+        {"transparent 4-bit", IconOfDepth(4, 16, 16, false, 0)},
+        {"opaque 4-bit", IconOfDepth(4, 16, 16, true, 1)},
+        {"transparent 1-bit", IconOfDepth(1, 10, 7, false, 2)},
+        {"transparent 8-bit", IconOfDepth(8, 12, 9, false, 3)},
+        {"opaque 2-bit", IconOfDepth(2, 9, 11, true, 4)},
+    };
+    MakeTarget(60, 40);
+    const RECT rects[] = {
+        {20, 4, 52, 36},   // larger: centred
+        {5, 6, 21, 22},    // about the icon's size
+        {30, 30, 38, 35},  // smaller: fitted
+        {-5, -3, 11, 13},  // partly outside the surface
+        {50, 30, 90, 70},
+    };
+    const int looks[] = {0, 0x80, 0x400, 3};
+    HDC reference = CreateCompatibleDC(nullptr);
+    HBITMAP referenceBits = CreateBitmap(width_, height_, 1, 32, nullptr);
+    HGDIOBJ oldReference = SelectObject(reference, referenceBits);
+    HDC stripes = CreateCompatibleDC(nullptr);
+    HBITMAP stripesBits = CreateBitmap(width_, height_, 1, 32, nullptr);
+    HGDIOBJ oldStripes = SelectObject(stripes, stripesBits);
+    PaintStripes(stripes, width_, height_);
+    for (const IconCase& ic : icons) {
+        TQHandle h = codectest::ToHandle(MakeIcon(ic.icon));
+        for (int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE})
+            for (int flags : looks)
+                for (const RECT& rect : rects)
+                    for (int pass = 0; pass < 2; ++pass) {
+                        SCOPED_TRACE(testing::Message() << ic.name << " mode " << mode << " flags " << flags << " rect "
+                                                        << rect.left << "," << rect.top << " pass " << pass);
+                        for (HDC target : {dc_, reference}) {
+                            SetStretchBltMode(target, mode);
+                            BitBlt(target, 0, 0, width_, height_, stripes, 0, 0, SRCCOPY);
+                        }
+                        ASSERT_EQ(TQDrawMacCIcon(&rect, h, dc_, flags), 1);
+                        FreshlyDecodedDraw(reference, rect, h, flags);
+                        ASSERT_EQ(BitsOf(bitmap_, width_, height_), BitsOf(referenceBits, width_, height_));
+                    }
+        TQDispose(&h);
+    }
+    SetStretchBltMode(dc_, BLACKONWHITE);
+    SelectObject(stripes, oldStripes);
+    DeleteObject(stripesBits);
+    DeleteDC(stripes);
+    SelectObject(reference, oldReference);
+    DeleteObject(referenceBits);
+    DeleteDC(reference);
+
+    // A one-bit target.
+    HDC mono = CreateCompatibleDC(nullptr), monoReference = CreateCompatibleDC(nullptr);
+    HBITMAP monoBits = CreateBitmap(40, 30, 1, 1, nullptr), monoReferenceBits = CreateBitmap(40, 30, 1, 1, nullptr);
+    HGDIOBJ oldMono = SelectObject(mono, monoBits), oldMonoReference = SelectObject(monoReference, monoReferenceBits);
+    TQHandle h = codectest::ToHandle(MakeIcon(icons[0].icon));
+    for (int pass = 0; pass < 2; ++pass) {
+        PaintStripes(mono, 40, 30);
+        PaintStripes(monoReference, 40, 30);
+        const RECT rect{3, 4, 35, 28};
+        ASSERT_EQ(TQDrawMacCIcon(&rect, h, mono, 0), 1);
+        FreshlyDecodedDraw(monoReference, rect, h, 0);
+        ASSERT_EQ(Surface(mono, 40, 30), Surface(monoReference, 40, 30)) << pass;
+    }
+    TQDispose(&h);
+    SelectObject(mono, oldMono);
+    SelectObject(monoReference, oldMonoReference);
+    for (HBITMAP b : {monoBits, monoReferenceBits}) DeleteObject(b);
+    DeleteDC(mono);
+    DeleteDC(monoReference);
+}
+
+// An icon drawn once and then changed in its handle, disposed and its handle
+// number given to another icon, or drawn in another look, shows its new
+// pixels, never the ones drawn before.
+TEST_F(CicnDraw, AChangedOrReplacedIconIsDrawnWithItsNewPixels) {
+    const Icon first = IconOfDepth(4, 16, 16, false, 0);
+    Icon changed = first;
+    changed.table[1] = {10, 200, 10};  // same size, one colour other
+    changed.mask[17] = 0;
+    const Icon other = IconOfDepth(8, 12, 9, false, 3);
+    MakeTarget(80, 60);
+    const RECT rect{40, 20, 72, 52};
+    auto expectDrawn = [&](TQHandle h, const Icon& icon, int flags, const char* what) {
+        SCOPED_TRACE(what);
+        const COLORREF back = RGB(1, 2, 3);
+        Clear(back);
+        ASSERT_EQ(TQDrawMacCIcon(&rect, h, gDC, flags), 1);
+        const int left = rect.left + (32 - icon.width) / 2, top = rect.top + (32 - icon.height) / 2;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const int sx = x - left, sy = y - top;
+                COLORREF want = back;
+                if (sx >= 0 && sy >= 0 && sx < icon.width && sy < icon.height &&
+                    icon.mask[size_t(sy * icon.width + sx)]) {
+                    Colour c = icon.table[icon.pixels[size_t(sy * icon.width + sx)]];
+                    if (flags == 0x80)
+                        c = Colour{uint8_t(c.red / 4 + c.red / 2), uint8_t(c.green / 4 + c.green / 2),
+                                   uint8_t(c.blue / 4 + c.blue / 2)};
+                    want = RGB(c.red, c.green, c.blue);
+                }
+                ASSERT_EQ(Px(x, y), want) << x << "," << y;
+            }
+    };
+    TQHandle h = codectest::ToHandle(MakeIcon(first));
+    expectDrawn(h, first, 0, "first");
+    expectDrawn(h, first, 0, "first again");
+    expectDrawn(h, first, 0x80, "first darkened");
+    const Bytes changedBytes = MakeIcon(changed);
+    ASSERT_EQ(TQPtrToXHandle(changedBytes.data(), h, uint32_t(changedBytes.size())), 0);
+    expectDrawn(h, changed, 0, "changed in its handle");
+    const Bytes otherBytes = MakeIcon(other);
+    ASSERT_EQ(TQPtrToXHandle(otherBytes.data(), h, uint32_t(otherBytes.size())), 0);
+    expectDrawn(h, other, 0, "another size in its handle");
+    TQDispose(&h);
+    TQHandle reused = codectest::ToHandle(MakeIcon(first));
+    expectDrawn(reused, first, 0, "a new handle");
+    TQDispose(&reused);
+    reused = codectest::ToHandle(MakeIcon(changed));
+    expectDrawn(reused, changed, 0, "a new handle with other bytes");
+    TQDispose(&reused);
+}
+
+// More icons than are kept, each drawn twice in turn: every draw shows its own
+// icon, whether it is still kept or was let go.
+TEST_F(CicnDraw, ManyIconsInTurnEachDrawTheirOwnPixels) {
+    MakeTarget(16, 16);
+    std::vector<TQHandle> handles;
+    std::vector<COLORREF> colours;
+    for (int i = 0; i < 150; ++i) {
+        Icon icon;
+        icon.width = icon.height = 4;
+        icon.table = {{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)}};
+        icon.pixels.assign(16, 0);
+        icon.mask.assign(16, 1);
+        icon.mask[0] = 0;
+        handles.push_back(codectest::ToHandle(MakeIcon(icon)));
+        colours.push_back(RGB(i, 255 - i, (i * 3) & 0xFF));
+    }
+    const COLORREF back = RGB(1, 2, 3);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < handles.size(); ++i) {
+            const RECT rect{10, 10, 14, 14};
+            Clear(back);
+            ASSERT_EQ(TQDrawMacCIcon(&rect, handles[i], gDC, 0), 1);
+            ASSERT_EQ(Px(11, 10), colours[i]) << i << " round " << round;
+            ASSERT_EQ(Px(10, 10), back) << i << " round " << round;
+            ASSERT_EQ(Count(colours[i]), 15) << i << " round " << round;
+        }
+    for (TQHandle& h : handles) TQDispose(&h);
 }

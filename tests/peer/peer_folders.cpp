@@ -120,15 +120,15 @@ ListEntry RowEntry(const WorldFolders& world, int r, int rows, int folderType) {
     return e;
 }
 
-std::string RowSubject(int r) {
+// Writes the subject of row r into text; answers its length.
+size_t RowSubject(int r, char* text, size_t room) {
     static const char* const kTopics[] = {"Budget review", "Release plan", "Team lunch", "Printer on floor 3",
                                           "Weekly report", "Holiday schedule", "Server upgrade", "Welcome aboard"};
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %03d", kTopics[(r * 5) % 8], r);
-    return text;
+    const int n = std::snprintf(text, room, "%s %03d", kTopics[(r * 5) % 8], r);
+    return n < 0 ? 0 : std::min(static_cast<size_t>(n), room - 1);
 }
 
-std::string RowAuthor(int r) {
+const char* RowAuthor(int r) {
     static const char* const kNames[] = {"Ann Lee", "Bo Chen", "Cy Diaz", "Di Evans", "Ed Fox", "Flo Gray"};
     return kNames[(r * 3) % 6];
 }
@@ -265,20 +265,32 @@ bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& l) {
     return peer->Xmit(kObjData | kReplyBit, r.data(), static_cast<uint32_t>(r.size()));
 }
 
-std::vector<uint8_t> FolderRowRecord(const WorldFolders& world, const WorldFolder& f, int i, int16_t id,
-                                     int folderType) {
+bool FolderRowRecordInto(std::vector<uint8_t>* rec, const WorldFolders& world, const WorldFolder& f, int i, int16_t id,
+                         int folderType) {
     ListEntry e = RowEntry(world, i, f.rows, folderType);
-    std::vector<FieldRecord> fields = {TextField(8010, RowAuthor(i)), TextField(9, RowSubject(i))};
+    char subject[64];
+    TextFieldView fields[2] = {{8010, nullptr, 0}, {9, subject, RowSubject(i, subject, sizeof subject)}};
+    const char* author = RowAuthor(i);
+    fields[0].text = author;
+    fields[0].size = std::strlen(author);
     if (auto t = f.rowTexts.find(i); t != f.rowTexts.end()) {
-        if (t->second.deleted) return {};
-        if (!t->second.author.empty()) fields[0] = TextField(8010, t->second.author);
-        if (!t->second.subject.empty()) fields[1] = TextField(9, t->second.subject);
+        if (t->second.deleted) return false;
+        if (!t->second.author.empty()) fields[0] = {8010, t->second.author.data(), t->second.author.size()};
+        if (!t->second.subject.empty()) fields[1] = {9, t->second.subject.data(), t->second.subject.size()};
         if (t->second.date) e.date = t->second.date;
         e.status |= t->second.status;
         if (t->second.read == 1) e.status &= static_cast<uint16_t>(~kStatusUnread);
         if (t->second.read == 0) e.status |= kStatusUnread;
     }
-    return EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
+    EncodeFatListTexts(rec, {id, static_cast<int16_t>(i)}, e, fields, 2);
+    return true;
+}
+
+std::vector<uint8_t> FolderRowRecord(const WorldFolders& world, const WorldFolder& f, int i, int16_t id,
+                                     int folderType) {
+    std::vector<uint8_t> rec;
+    if (!FolderRowRecordInto(&rec, world, f, i, id, folderType)) return {};
+    return rec;
 }
 
 std::vector<uint8_t> OwnEntryRecord(int16_t id, int type, const FolderSelf& self) {
@@ -351,9 +363,9 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
             if (!peer->Xmit(kObjData | kReplyBit, c.data(), static_cast<uint32_t>(c.size()))) return true;
         }
         int deleted = 0;
+        std::vector<uint8_t> rec;
         for (int i = 0; i < f.rows; ++i) {
-            std::vector<uint8_t> rec = FolderRowRecord(world, f, i, id, rowType);
-            if (rec.empty()) {
+            if (!FolderRowRecordInto(&rec, world, f, i, id, rowType)) {
                 ++deleted;
                 continue;
             }

@@ -197,6 +197,9 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& folders, cons
 // object `id`; empty for a deleted row.
 std::vector<uint8_t> FolderRowRecord(const WorldFolders& world, const WorldFolder& f, int row, int16_t id,
                                      int folderType);
+// The same into rec, whose memory serves row after row; false for a deleted row.
+bool FolderRowRecordInto(std::vector<uint8_t>* rec, const WorldFolders& world, const WorldFolder& f, int row,
+                         int16_t id, int folderType);
 
 // The requests on the rows of folders: renames and replies.
 class FolderRequests {

@@ -107,18 +107,63 @@ std::vector<uint8_t> EncodePlainRow(const ObjDataHeader& h, const ListEntry& e, 
     return out;
 }
 
+namespace {
+
+// Sizes out for a fat list record whose fields after the list entry take
+// fieldBytes, writes the header and the list entry (field 2), and answers
+// where the other fields go.
+uint8_t* StartFatListInfo(std::vector<uint8_t>* out, const ObjDataHeader& h, const ListEntry& e, size_t fieldBytes,
+                          bool last) {
+    constexpr size_t kEntryField = 6 + 16;
+    const size_t data = kEntryField + fieldBytes;
+    out->assign(10 + data, 0);
+    uint8_t* p = out->data();
+    PutBe16(p, static_cast<uint16_t>(h.objID));
+    PutBe16(p + 2, 44);
+    PutBe16(p + 4, static_cast<uint16_t>(h.index));
+    PutBe16(p + 8, static_cast<uint16_t>(data | (last ? 0x8000 : 0)));
+    PutBe16(p + 10, 2);
+    PutBe16(p + 12, 18);
+    PutBe16(p + 14, 121);
+    PutEntryConverted(p + 16, e);
+    return p + 10 + kEntryField;
+}
+
+uint8_t* PutFieldHead(uint8_t* p, int16_t id, uint16_t type, size_t valueBytes) {
+    PutBe16(p, static_cast<uint16_t>(id));
+    PutBe16(p + 2, static_cast<uint16_t>(valueBytes + 2));
+    PutBe16(p + 4, type);
+    return p + 6;
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeFatListInfo(const ObjDataHeader& h, const ListEntry& e,
                                        const std::vector<FieldRecord>& fields, bool last) {
-    std::vector<FieldRecord> all;
-    FieldRecord listEntry{2, 121, std::vector<uint8_t>(16)};
-    PutEntryConverted(listEntry.value.data(), e);
-    all.push_back(listEntry);
-    all.insert(all.end(), fields.begin(), fields.end());
-    const std::vector<uint8_t> data = EncodeFields(all);
-    std::vector<uint8_t> out = Header(h, 44, 10 + data.size());
-    PutBe16(out.data() + 8, static_cast<uint16_t>(data.size() | (last ? 0x8000 : 0)));
-    std::copy(data.begin(), data.end(), out.begin() + 10);
+    size_t bytes = 0;
+    for (const FieldRecord& f : fields) bytes += 6 + f.value.size();
+    std::vector<uint8_t> out;
+    uint8_t* p = StartFatListInfo(&out, h, e, bytes, last);
+    for (const FieldRecord& f : fields) {
+        p = PutFieldHead(p, f.id, f.type, f.value.size());
+        if (!f.value.empty()) std::memcpy(p, f.value.data(), f.value.size());
+        p += f.value.size();
+    }
     return out;
+}
+
+void EncodeFatListTexts(std::vector<uint8_t>* out, const ObjDataHeader& h, const ListEntry& e,
+                        const TextFieldView* fields, size_t n, bool last) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < n; ++i) bytes += 7 + std::min<size_t>(fields[i].size, 255);
+    uint8_t* p = StartFatListInfo(out, h, e, bytes, last);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t size = std::min<size_t>(fields[i].size, 255);
+        p = PutFieldHead(p, fields[i].id, 0, size + 1);
+        *p++ = static_cast<uint8_t>(size);
+        if (size) std::memcpy(p, fields[i].text, size);
+        p += size;
+    }
 }
 
 std::vector<uint8_t> EncodeAttachment(const ObjDataHeader& h, const ListEntry& e, const std::string& name,

@@ -50,6 +50,15 @@ std::vector<uint8_t> EncodePlainRow(const ObjDataHeader& h, const ListEntry& e, 
 // Field 2 with the entry, then the fields; `last` sets bit 15 of the length word.
 std::vector<uint8_t> EncodeFatListInfo(const ObjDataHeader& h, const ListEntry& e,
                                        const std::vector<FieldRecord>& fields, bool last = true);
+// The same with text fields only (type 0, length byte first) into out, whose
+// memory serves record after record.
+struct TextFieldView {
+    int16_t id = 0;
+    const char* text = nullptr;
+    size_t size = 0;
+};
+void EncodeFatListTexts(std::vector<uint8_t>* out, const ObjDataHeader& h, const ListEntry& e,
+                        const TextFieldView* fields, size_t n, bool last = true);
 std::vector<uint8_t> EncodeAttachment(const ObjDataHeader& h, const ListEntry& e, const std::string& name,
                                       uint32_t fileType, uint32_t creator);
 std::vector<uint8_t> EncodeHistory(const ObjDataHeader& h, uint8_t kind, uint32_t date, const std::string& name);
