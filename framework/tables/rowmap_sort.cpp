@@ -190,7 +190,9 @@ inline int CompareKeyTexts(const tDSSortKeys& keys, uint32_t a, uint32_t b) {
     const uint32_t startA = a ? keys.ends[a - 1] : 0, endA = keys.ends[a];
     const uint32_t startB = b ? keys.ends[b - 1] : 0, endB = keys.ends[b];
     const uint32_t lengthA = endA - startA, lengthB = endB - startB;
-    const int c = std::memcmp(keys.bytes.data() + startA, keys.bytes.data() + startB, std::min(lengthA, lengthB));
+    const uint32_t common = std::min(lengthA, lengthB);
+    // Every key empty: no bytes at all, and memcmp takes no null pointer.
+    const int c = common ? std::memcmp(keys.bytes.data() + startA, keys.bytes.data() + startB, common) : 0;
     if (c != 0) return (c > 0) - (c < 0);
     return (lengthA > lengthB) - (lengthA < lengthB);
 }

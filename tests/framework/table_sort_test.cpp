@@ -372,11 +372,12 @@ public:
     int SortRowMapCompare(long a, long b) override {
         if (inner && !nested) {
             nested = true;
-            inner->SimpleSortRowMap(0 | kSortDescending);
+            inner->SimpleSortRowMap(innerColumn);
         }
         return CRowMap::SortRowMapCompare(a, b);
     }
     CRowMap* inner = nullptr;
+    long innerColumn = 0 | kSortDescending;
     bool nested = false;
 };
 
@@ -400,6 +401,33 @@ TEST(TableSort, ASortStartedInsideAnotherLeavesBothRight) {
     for (int i = 0; i < 300; ++i) identity[static_cast<size_t>(i)] = i;
     EXPECT_EQ(Rows(outer), ByTheRule(&outerSource, 0, identity));
     EXPECT_EQ(Rows(inner), ByTheRule(&innerSource, 0 | kSortDescending, identity));
+}
+
+// Rows without texts (a folder of messages without subjects) sorted by their
+// keys: the keys hold no bytes at all. Inside another sort the sort works in
+// a workspace of its own, new and empty.
+TEST(TableSort, RowsWithoutTextsSortByTheirEmptyKeysAsByTheComparison) {
+    std::vector<int32_t> numbers(40);
+    for (int i = 0; i < 40; ++i) numbers[static_cast<size_t>(i)] = (i * 17) % 40;
+    const std::vector<std::string> noTexts(40);
+    KeyedSource keyed(numbers, noTexts, true), plain(numbers, noTexts, false);
+    CRowMap inner, byComparison;
+    inner.SetDataSource(&keyed);
+    inner.ResizeRowMap(40);
+    byComparison.SetDataSource(&plain);
+    byComparison.ResizeRowMap(40);
+    std::vector<std::string> outerCells;
+    for (int i = 0; i < 50; ++i) outerCells.push_back(std::to_string((i * 7919) % 51));
+    CellSource outerSource({outerCells});
+    NestingMap outer;
+    outer.SetDataSource(&outerSource);
+    outer.inner = &inner;
+    outer.innerColumn = 1;
+    outer.ResizeRowMap(50);
+    ASSERT_EQ(outer.SimpleSortRowMap(0), 1);
+    ASSERT_TRUE(outer.nested);
+    ASSERT_EQ(byComparison.SimpleSortRowMap(1), 1);
+    EXPECT_EQ(Rows(inner), Rows(byComparison));
 }
 
 // A comparison that answers at random: the sort ends and keeps every row once.
