@@ -287,6 +287,16 @@ bool CDLSerial::HoldsReadAhead() const {
     return false;
 }
 
+bool CDLSerial::InputWaiting() {
+    if (RecordWaiting()) return true;
+    if (!takeFromReadAhead || !stream || rcvState != kRcvNext || (readStatus && *readStatus)) return false;
+    uint32_t have = 0;
+    const uint8_t* p = stream->ReadAhead(&have);
+    if (!p || have < static_cast<uint32_t>(headerLength)) return false;
+    const uint32_t len = headerLength == 8 ? GetBE16(p + 6) : p[6];
+    return have - headerLength >= len;
+}
+
 int CDLSerial::GetPacket(uint8_t** out) {
     *out = nullptr;
     if (!stream) return 0;

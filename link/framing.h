@@ -70,6 +70,7 @@ public:
     int SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) override;
     int GetPacket(uint8_t** pkt) override;
     void RlsBuf(uint8_t* buf) override;
+    bool InputWaiting() override;
     int Reset() override;
     int GetConnAddr(uint8_t* connReq) override;
     void PreConnReq() override;

@@ -850,3 +850,46 @@ TEST_F(FramingTest, StreamLinkHandsOverRecordsReadAheadIntactWhileTheStreamTakes
         rig.link.stream = &rig.stream;
     }
 }
+
+// Whether the stream link has a record to hand over without the line: one
+// taken in already, or a whole packet in the stream's read-ahead, which a wait
+// on the socket would no longer show. Part of a packet is not one.
+TEST_F(FramingTest, StreamLinkCountsAWholePacketReadAheadAsInputWaiting) {
+    Rig<CDLStrm> rig;
+    AheadStream stream(1 << 20);
+    rig.link.stream = &stream;
+    rig.link.writingFlag = stream.writingFlag;
+    rig.link.readStatus = stream.readStatus;
+    rig.link.negotiated = 1;
+    const int window = rig.link.rx.n;
+    ASSERT_GT(window, 0);
+    const std::vector<uint8_t> payload(200, 0x11);
+    for (int seq = 0; seq < 2 * window; ++seq) stream.Feed(Packet(seq, 60, payload, 8, CalcCS4));
+    std::vector<uint8_t> last = Packet(2 * window, 60, payload, 8, CalcCS4);
+    stream.Feed(std::vector<uint8_t>(last.begin(), last.begin() + 100));
+    EXPECT_FALSE(rig.link.InputWaiting()) << "nothing read from the line yet";
+    int code = 0, isReply = 0;
+    uint8_t record[kZOVMaxRecord];
+    // The first record is read from the line with the rest of the block; the
+    // window's slots take their share of it.
+    ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+    ASSERT_EQ(code, 60);
+    for (int taken = 1; taken < window; ++taken) {
+        EXPECT_TRUE(rig.link.InputWaiting()) << taken;
+        ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+        ASSERT_EQ(code, 60);
+    }
+    EXPECT_FALSE(rig.link.RecordWaiting()) << "the slots are used up";
+    EXPECT_TRUE(rig.link.InputWaiting()) << "a window of whole packets waits in the read-ahead";
+    for (int taken = 0; taken < window; ++taken) {
+        ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+        ASSERT_EQ(code, 60) << taken;
+    }
+    EXPECT_FALSE(rig.link.InputWaiting()) << "only part of a packet is left";
+    ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+    EXPECT_EQ(code, 0);
+    stream.Feed(std::vector<uint8_t>(last.begin() + 100, last.end()));
+    ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+    EXPECT_EQ(code, 60) << "the rest of the packet completes it";
+    rig.link.stream = &rig.stream;
+}
