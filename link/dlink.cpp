@@ -526,13 +526,17 @@ int CDLink::RcvPacket(int* code, void* buffer, int* isReply) {
     auto* out = static_cast<uint8_t*>(buffer);
     rcvCopy(payload, out, len, &rxState);
     uint32_t pad = kZOVMaxRecord - len;
-    std::memset(out + len, 0, pad < 100 ? pad : 100);
     int cmd = slot.buf[3];
     if (cmd & kZOVReplyBit) {
         if (isReply) *isReply = 1;
-        UnpackReply(cmd & 0x7F, payload, static_cast<tReplyData*>(buffer), len, serverVersion);
+        // The reply is unpacked where it was copied to, its rest cleared:
+        // the same record as unpacking from the packet, without copying the
+        // payload a second time.
+        std::memset(out + len, 0, pad);
+        UnpackReply(cmd & 0x7F, out, static_cast<tReplyData*>(buffer), len, serverVersion);
     } else {
         if (isReply) *isReply = 0;
+        std::memset(out + len, 0, pad < 100 ? pad : 100);
         UnpackReq(cmd, payload, static_cast<tReqData*>(buffer), len);
     }
     *code = cmd & 0x7F;

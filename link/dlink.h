@@ -159,6 +159,10 @@ public:
     bool RecordWaiting() const {
         return rx.slots && rx.n > 0 && rx.slots[rx.nextExpected & rx.mask].state == kRxReceived;
     }
+    // Whether RcvPacket has a record to hand over without waiting for the
+    // line: one has arrived (RecordWaiting), or the transport has already
+    // read a whole packet from the line that the link has yet to take in.
+    virtual bool InputWaiting() { return RecordWaiting(); }
     virtual int ResetTxRx(int clear);
     virtual int DLStatus(uint32_t* state, tZOVStatus* status);
     virtual int Idle();

@@ -185,9 +185,11 @@ int CDLSerial::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int co
 }
 
 void CDLSerial::RlsBuf(uint8_t* buf) {
-    for (int i = 0; i < bufCount; ++i) {
-        if (bufs[i] == buf) bufInUse[i] = 0;
-    }
+    // The buffers lie side by side: the index follows from the address. A
+    // packet handed out from the stream's read-ahead has none to free.
+    if (!OwnBuf(buf)) return;
+    const uintptr_t i = (reinterpret_cast<uintptr_t>(buf) - reinterpret_cast<uintptr_t>(bufs[0])) / kDLSBufSize;
+    if (bufs[i] == buf) bufInUse[i] = 0;
 }
 
 int CDLSerial::BuffersInUse() const {
@@ -274,6 +276,27 @@ int CDLSerial::StartRead(void* into, uint32_t count, bool* pending) {
     return rc;
 }
 
+bool CDLSerial::OwnBuf(const uint8_t* buf) const {
+    const auto at = reinterpret_cast<uintptr_t>(buf), first = reinterpret_cast<uintptr_t>(bufs[0]);
+    return at >= first && at < first + static_cast<uintptr_t>(bufCount) * kDLSBufSize;
+}
+
+bool CDLSerial::HoldsReadAhead() const {
+    for (int i = 0; i < rx.n; ++i)
+        if (rx.slots[i].buf && !OwnBuf(rx.slots[i].buf)) return true;
+    return false;
+}
+
+bool CDLSerial::InputWaiting() {
+    if (RecordWaiting()) return true;
+    if (!takeFromReadAhead || !stream || rcvState != kRcvNext || (readStatus && *readStatus)) return false;
+    uint32_t have = 0;
+    const uint8_t* p = stream->ReadAhead(&have);
+    if (!p || have < static_cast<uint32_t>(headerLength)) return false;
+    const uint32_t len = headerLength == 8 ? GetBE16(p + 6) : p[6];
+    return have - headerLength >= len;
+}
+
 int CDLSerial::GetPacket(uint8_t** out) {
     *out = nullptr;
     if (!stream) return 0;
@@ -282,6 +305,25 @@ int CDLSerial::GetPacket(uint8_t** out) {
         if (rc) return rc;
     }
     int16_t rs = readStatus ? *readStatus : 0;
+    if (takeFromReadAhead && rcvState == kRcvNext && rs == 0) {
+        // A whole packet the stream has already read is handed out where it
+        // lies, without a copy.
+        uint32_t have = 0;
+        uint8_t* p = stream->ReadAhead(&have);
+        if (p && have >= static_cast<uint32_t>(headerLength)) {
+            const uint32_t len = headerLength == 8 ? GetBE16(p + 6) : p[6];
+            if (GetBE16(p) == expectedSync && len <= static_cast<uint32_t>(kZOVMaxRecord) &&
+                have - headerLength >= len) {
+                stream->SkipReadAhead(headerLength + len);
+                *out = p;
+                return 0;
+            }
+        }
+    }
+    // The stream's next look at the line may overwrite what it read before:
+    // not while a packet handed out from there is still held. The caller
+    // takes the packets it holds first, which lets them go.
+    if (takeFromReadAhead && HoldsReadAhead()) return 0;
     if (rs == 1) {
         if (rcvState == kRcvPayload && pktTimer.IsExpired()) {
             rcvState = kRcvResync;
@@ -450,6 +492,7 @@ int CDLSerial::DLStatus(uint32_t* state, tZOVStatus* status) {
 
 CDLStrm::CDLStrm() {
     takeArrivedAtOnce = 1;
+    takeFromReadAhead = true;
     params.window = 32;
     params.pktSize = 1024;
     sizeIndex = maxSizeIndex = 4;

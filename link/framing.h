@@ -70,6 +70,7 @@ public:
     int SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) override;
     int GetPacket(uint8_t** pkt) override;
     void RlsBuf(uint8_t* buf) override;
+    bool InputWaiting() override;
     int Reset() override;
     int GetConnAddr(uint8_t* connReq) override;
     void PreConnReq() override;
@@ -101,8 +102,17 @@ public:
     uint32_t cdLossStart = 0;
     tDLSParams dls{};
     uint32_t ownSeed = 0;
+    // GetPacket hands out a whole packet that the stream has read ahead
+    // where it lies (CDLStrm): the packets are taken in sequence and never
+    // held for a packet still to come, so the stream's read-ahead is let go
+    // of as the caller takes them.
+    bool takeFromReadAhead = false;
 
 protected:
+    // Whether buf is one of this link's own receive buffers (bufs).
+    bool OwnBuf(const uint8_t* buf) const;
+    // Whether a receive slot holds a packet handed out from the stream's read-ahead.
+    bool HoldsReadAhead() const;
     // The packets of one write, back to back: the stream may read from it
     // until that write is finished.
     std::vector<uint8_t> gather_;

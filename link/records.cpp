@@ -325,12 +325,18 @@ int PackReply(int code, const tReplyData* record, uint8_t* payload, int givenLen
 
 void UnpackReply(int code, const uint8_t* payload, tReplyData* record, uint32_t length, int serverVersion) {
     if (length > static_cast<uint32_t>(kZOVMaxRecord)) length = kZOVMaxRecord;
-    uint8_t copy[kZOVMaxRecord];
-    std::memcpy(copy, payload, length);
     uint8_t* r = record->bytes;
     if (r != payload) {
         std::memmove(r, payload, length);
         std::memset(r + length, 0, kZOVMaxRecord - length);
+    }
+    // The subtypes that are expanded are rebuilt from the record as it
+    // arrived: only they keep a copy of it (a file's data, a kilobyte a
+    // packet, is not copied for nothing).
+    uint8_t copy[kZOVMaxRecord];
+    if (code == 8) {
+        const int sub = r[2] << 8 | r[3];  // still in wire order
+        if (sub == 1 || sub == 11 || sub == 26) std::memcpy(copy, r, length);
     }
     QVPreConvertReply(r, code, 0, serverVersion);
     if (code == 8) {

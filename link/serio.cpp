@@ -35,3 +35,10 @@ int CSerIO::GetAddrStr(int, char* text, int size) {
     if (text && size > 0) text[0] = 0;
     return kZOVErrUnsupported;
 }
+
+uint8_t* CSerIO::ReadAhead(uint32_t* count) {
+    *count = 0;
+    return nullptr;
+}
+
+void CSerIO::SkipReadAhead(uint32_t) {}

@@ -47,6 +47,15 @@ public:
     virtual int Supports(int* handshakeKind);
     virtual void NetAddrToStr(const tQVNetAddr* addr, char* text);
     virtual int GetAddrStr(int kind, char* text, int size);
+    // Bytes the stream has already taken from the line and not yet read, for
+    // a reader that takes whole packets where they lie instead of copying
+    // them: their start, and their count in *count (0: none, or a stream
+    // without them). They stay where they are until the stream next takes
+    // bytes from the line, which it does only in a Read or an Idle that
+    // finds none of them left.
+    virtual uint8_t* ReadAhead(uint32_t* count);
+    // Marks the first n of those bytes read.
+    virtual void SkipReadAhead(uint32_t n);
 
     volatile int16_t* writingFlag = nullptr;
     volatile int16_t* readStatus = nullptr;

@@ -411,7 +411,7 @@ extern "C" int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply) 
 
 extern "C" int ZOVRecordWaiting(tLinkCB* block) {
     if (!ZOVIsValid(block) || block->phase != kZOVPhaseData || !block->dataLink) return 0;
-    return block->dataLink->RecordWaiting() ? 1 : 0;
+    return block->dataLink->InputWaiting() ? 1 : 0;
 }
 
 extern "C" int ZOVSendPacket(tLinkCB* block, int code, const void* record, int length, int isReply) {

@@ -104,7 +104,8 @@ int ZOVSendPacked(tLinkCB* block, int code, const void* record, int length, int 
 int ZOVSendMore(tLinkCB* block, int code, const void* record);
 int ZOVFlush(tLinkCB* block);
 int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply);
-// 1 when the next record in sequence has arrived and waits to be taken: the
+// 1 when the next record in sequence has arrived and waits to be taken, or a
+// whole packet waits in what the link has already read from the line: the
 // link holds it, and the socket no longer shows it to a wait on the socket.
 int ZOVRecordWaiting(tLinkCB* block);
 int ZOVClose(tLinkCB* block);

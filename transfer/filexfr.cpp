@@ -43,6 +43,9 @@ constexpr int kObjDataCount = 8;
 constexpr int kObjDataFileInfo = 94;
 constexpr int kFilexfrTransferObjectType = 20;
 constexpr uint32_t kProgressTicks = 60;
+// The longest run of bytes a transfer moves between two looks at the clock
+// for its progress (see UpdateProgressWindow).
+constexpr uint32_t kProgressLookMost = 64 * 1024;
 constexpr uint32_t kTicksPerSecond = 60;
 // The sound a finished transfer plays as its window closes.
 constexpr int16_t kXfrDoneSound = 134;
@@ -135,10 +138,14 @@ void CFileXfr::CloseLocalFile() {
 }
 
 int CFileXfr::WriteReceived(const uint8_t* bytes, int32_t count) {
-    if (Pipe() || !(fXfr.file->ObjType() & kFileKindDisk)) return fXfr.file->Write(bytes, count);
+    // The kind of file is asked at the first packet of a run: bytes held are
+    // held for a disk file.
+    if (fHeld.empty()) {
+        if (Pipe() || !(fXfr.file->ObjType() & kFileKindDisk)) return fXfr.file->Write(bytes, count);
+        QvCallBeforeSleep(&CFileXfr::WriteHeldBeforeSleep, this);
+    }
     fHeld.insert(fHeld.end(), bytes, bytes + count);
     if (fHeld.size() >= kHeldWriteBytes) return WriteHeld();
-    QvCallBeforeSleep(&CFileXfr::WriteHeldBeforeSleep, this);
     return 0;
 }
 
@@ -509,9 +516,13 @@ int CFileXfr::StartDownloadReply(tReplyData* reply) {
         fXfr.forkPosition = fXfr.resumeOffset;
         if (file->Seek(static_cast<LONG>(fXfr.resumeOffset), seekFromStart) != static_cast<LONG>(fXfr.resumeOffset))
             return kFileSeekError;
-    } else if (int e = file->SetEOF(0)) {
-        return e;
+    } else if (file->Seek(0, seekFromEnd) != 0) {
+        // Cut only a file that holds something: cutting an empty one to
+        // nothing makes the file system write the whole download out when
+        // the file is closed, which the closing download then waits for.
+        if (int e = file->SetEOF(0)) return e;
     }
+    if (!resuming && file->Seek(0, seekFromStart) != 0) return kFileSeekError;
     fXfr.launchState = fXfr.downloadOptions == kDownloadView ? 1 : 0;
     fObjID = HostGet16(reply->bytes + kXfrReplyObjectID);
     fObjType = kFilexfrTransferObjectType;
@@ -739,6 +750,8 @@ void CFileXfr::RequestFail(int code, tReplyData* reply) {
 int CFileXfr::CreateProgressWindow() {
     fStartTime = Ticks();
     fProgressOpen = 1;
+    fProgressLookBytes = 0;
+    fProgressLookDone = fXfr.done;
     // A download to be viewed shows its window only once its first packet has
     // gone to a file instead of a viewer; a transfer has one window at most.
     const bool mayGoToViewer =
@@ -761,7 +774,20 @@ int CFileXfr::CreateProgressWindow() {
 
 void CFileXfr::UpdateProgressWindow(bool force) {
     if (!fProgressOpen) return;
+    // Asked for every packet: a fast transfer looks at the clock once for a
+    // run of bytes that takes it about a tick to move, not for each packet.
+    // The run doubles while the clock has not moved between two looks (up to
+    // kProgressLookMost bytes) and halves when it moved by more than one tick.
+    if (!force && fXfr.done - fProgressLookDone < fProgressLookBytes) return;
     const uint32_t now = Ticks();
+    if (!force) {
+        if (now == fProgressLookTick)
+            fProgressLookBytes = std::min<uint32_t>(std::max<uint32_t>(2 * fProgressLookBytes, 1024), kProgressLookMost);
+        else if (now - fProgressLookTick > 1)
+            fProgressLookBytes /= 2;
+        fProgressLookTick = now;
+        fProgressLookDone = fXfr.done;
+    }
     if (!force && static_cast<int32_t>(now - gNextProgressUpdate) < 0) return;
     const int32_t percent = ProgressPercent(fXfr.done, fXfr.total);
     const uint32_t seconds = (now - fStartTime) / kTicksPerSecond;

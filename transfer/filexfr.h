@@ -47,8 +47,11 @@ inline constexpr int kSavedReplySize = 66;
 inline constexpr int kDownloadResumeVersion = 1700;
 // Packets an upload sends in one idle pass at most.
 inline constexpr int kPacketsPerPass = 8;
-// A disk download holds at most this many received bytes before it writes them.
-inline constexpr size_t kHeldWriteBytes = 64 * 1024;
+// A disk download holds at most this many received bytes before it writes
+// them: the file system's cost of a write falls with its size up to about a
+// megabyte, and a fast download makes some 100 writes for 100 MB instead of
+// 1,600.
+inline constexpr size_t kHeldWriteBytes = 1024 * 1024;
 
 // Errors of transfers, reported with the connection's error report.
 enum : int32_t {
@@ -225,6 +228,11 @@ protected:
     int32_t fOpenedByOpen = 0;
     int32_t fUploadTarget = -1;
     uint32_t fStartTime = 0;
+    // When the progress last looked at the clock: the tick, the bytes done
+    // then, and the bytes to move before the next look.
+    uint32_t fProgressLookTick = 0;
+    uint32_t fProgressLookDone = 0;
+    uint32_t fProgressLookBytes = 0;
     int32_t fFinished = 0;
     int32_t fIndex = 0;
     int32_t fProgressOpen = 0;

@@ -349,6 +349,13 @@ int CSerWTCP::Read(void* buffer, uint32_t* count) {
 
 int CSerWTCP::ReadAvail(void* buffer, uint32_t* count) { return ReadTCP(buffer, count, 0); }
 
+uint8_t* CSerWTCP::ReadAhead(uint32_t* count) {
+    *count = aheadLen_ - aheadPos_;
+    return *count ? ahead_.data() + aheadPos_ : nullptr;
+}
+
+void CSerWTCP::SkipReadAhead(uint32_t n) { aheadPos_ += n < aheadLen_ - aheadPos_ ? n : aheadLen_ - aheadPos_; }
+
 // ---------------------------------------------------------------------------
 // Writing. What the socket does not take at once is kept in the stream's own
 // buffer, in order, and sent by later Idle calls.

@@ -63,6 +63,8 @@ public:
     // the default options).
     int Init(const CSerWTCP* listener, int socket);
     int ReadAvail(void* buffer, uint32_t* count);
+    uint8_t* ReadAhead(uint32_t* count) override;
+    void SkipReadAhead(uint32_t n) override;
     virtual int Close(int keep);
     virtual int TCPStatus(int code);
     virtual int GetTCPCharCount(long* count);

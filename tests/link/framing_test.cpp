@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -149,6 +151,78 @@ protected:
         QvClockSetFake(6000000);
     }
     void TearDown() override { QvClockUseFake(false); }
+};
+
+// A stream that takes the line's bytes a block at a time into one read-ahead
+// memory, as the TCP stream does: the next block is taken, into the same
+// memory, only by a read that finds the one before used up. Packets lying
+// whole in it are offered to the link where they lie.
+class AheadStream : public CSerIO {
+public:
+    explicit AheadStream(size_t block) : block_(block), ahead_(block) {
+        writingFlag = &writing;
+        readStatus = &reading;
+    }
+    int Read(void* buffer, uint32_t* count) override {
+        pos_ = static_cast<uint8_t*>(buffer);
+        left_ = *count;
+        reading = 1;
+        Continue();
+        return 0;
+    }
+    int Idle() override {
+        Continue();
+        return 0;
+    }
+    int Write(const void*, uint32_t) override { return 0; }
+    int WriteMulti(const void*, uint32_t, volatile int16_t** busy) override {
+        *busy = &done_;
+        return 0;
+    }
+    int Status(uint32_t* state, uint32_t* count) override {
+        if (count) *count = 0;
+        (void)state;
+        return 0;
+    }
+    void Flush(int input, int) override {
+        if (input) reading = 0, left_ = 0;
+    }
+    uint8_t* ReadAhead(uint32_t* count) override {
+        *count = static_cast<uint32_t>(len_ - at_);
+        return *count ? ahead_.data() + at_ : nullptr;
+    }
+    void SkipReadAhead(uint32_t n) override { at_ += std::min<size_t>(n, len_ - at_); }
+    void Feed(const std::vector<uint8_t>& b) { in.insert(in.end(), b.begin(), b.end()); }
+
+    std::deque<uint8_t> in;
+    int blocks = 0;  // blocks taken from the line
+    volatile int16_t writing = 0, reading = 0;
+
+private:
+    void Continue() {
+        while (left_) {
+            if (at_ == len_) {
+                if (in.empty()) break;
+                len_ = std::min(block_, in.size());
+                std::copy(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(len_), ahead_.begin());
+                in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(len_));
+                at_ = 0;
+                ++blocks;
+            }
+            const size_t n = std::min<size_t>(left_, len_ - at_);
+            std::memcpy(pos_, ahead_.data() + at_, n);
+            at_ += n;
+            pos_ += n;
+            left_ -= static_cast<uint32_t>(n);
+        }
+        if (!left_) reading = 0;
+    }
+    size_t block_;
+    std::vector<uint8_t> ahead_;
+    size_t at_ = 0, len_ = 0;
+    uint8_t* pos_ = nullptr;
+    uint32_t left_ = 0;
+    volatile int16_t done_ = 0;
 };
 
 }  // namespace
@@ -723,4 +797,99 @@ TEST_F(FramingTest, ARunOfQueuedRecordsGoesOutInOneWriteAtTheFlushOrWhenTheWindo
     ASSERT_EQ(rig.link.FlushQueued(), 0);
     EXPECT_EQ(rig.stream.writes, 4);
     EXPECT_EQ(rig.stream.out.size(), 82 * kPkt);
+}
+
+// The stream link takes packets from the stream's read-ahead where they lie:
+// every record comes out as it was sent, in order, though the packets held
+// for the caller lie in memory the stream fills again with the next block,
+// packets cross from one block into the next, and the loop looks at the link
+// between the records it takes.
+TEST_F(FramingTest, StreamLinkHandsOverRecordsReadAheadIntactWhileTheStreamTakesMoreBlocks) {
+    for (size_t block : {size_t{3000}, size_t{20000}}) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        Rig<CDLStrm> rig;
+        AheadStream stream(block);
+        rig.link.stream = &stream;
+        rig.link.writingFlag = stream.writingFlag;
+        rig.link.readStatus = stream.readStatus;
+        rig.link.negotiated = 1;
+        constexpr int kPackets = 100;
+        auto data = [](int seq, size_t i) { return static_cast<uint8_t>(seq * 31 + i * 7); };
+        auto size = [](int seq) { return static_cast<size_t>(40 + (seq * 379) % 990); };
+        for (int seq = 0; seq < kPackets; ++seq) {
+            // Object data (a reply of code 8) of the data fork, the file's bytes after its 10-byte head.
+            std::vector<uint8_t> payload(10 + size(seq));
+            payload[3] = 12;
+            payload[8] = static_cast<uint8_t>(size(seq) >> 8);
+            payload[9] = static_cast<uint8_t>(size(seq));
+            for (size_t i = 0; i < size(seq); ++i) payload[10 + i] = data(seq, i);
+            stream.Feed(Packet(seq % rig.link.rx.modulus, 8 | kZOVReplyBit, payload, 8, CalcCS4));
+        }
+        int taken = 0;
+        for (int pass = 0; pass < 20 * kPackets && taken < kPackets; ++pass) {
+            // A look at the link between records, as the program's loop makes.
+            ASSERT_EQ(rig.link.Idle(), 0);
+            int code = 0, isReply = 0;
+            tReplyData record;
+            std::memset(record.bytes, 0xCC, sizeof record.bytes);
+            ASSERT_EQ(rig.link.RcvPacket(&code, record.bytes, &isReply), 0);
+            if (!code) continue;
+            SCOPED_TRACE("record " + std::to_string(taken));
+            ASSERT_EQ(code, 8);
+            EXPECT_EQ(isReply, 1);
+            const size_t n = size(taken);
+            size_t wrong = 0;
+            for (size_t i = 0; i < n; ++i) wrong += record.bytes[10 + i] != data(taken, i);
+            ASSERT_EQ(wrong, 0u) << "bytes of a record changed while it waited";
+            // The rest of the record is cleared.
+            for (size_t i = 10 + n; i < sizeof record.bytes; ++i) ASSERT_EQ(record.bytes[i], 0) << i;
+            ++taken;
+        }
+        EXPECT_EQ(taken, kPackets);
+        EXPECT_GT(stream.blocks, 2);
+        rig.link.stream = &rig.stream;
+    }
+}
+
+// Whether the stream link has a record to hand over without the line: one
+// taken in already, or a whole packet in the stream's read-ahead, which a wait
+// on the socket would no longer show. Part of a packet is not one.
+TEST_F(FramingTest, StreamLinkCountsAWholePacketReadAheadAsInputWaiting) {
+    Rig<CDLStrm> rig;
+    AheadStream stream(1 << 20);
+    rig.link.stream = &stream;
+    rig.link.writingFlag = stream.writingFlag;
+    rig.link.readStatus = stream.readStatus;
+    rig.link.negotiated = 1;
+    const int window = rig.link.rx.n;
+    ASSERT_GT(window, 0);
+    const std::vector<uint8_t> payload(200, 0x11);
+    for (int seq = 0; seq < 2 * window; ++seq) stream.Feed(Packet(seq, 60, payload, 8, CalcCS4));
+    std::vector<uint8_t> last = Packet(2 * window, 60, payload, 8, CalcCS4);
+    stream.Feed(std::vector<uint8_t>(last.begin(), last.begin() + 100));
+    EXPECT_FALSE(rig.link.InputWaiting()) << "nothing read from the line yet";
+    int code = 0, isReply = 0;
+    uint8_t record[kZOVMaxRecord];
+    // The first record is read from the line with the rest of the block; the
+    // window's slots take their share of it.
+    ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+    ASSERT_EQ(code, 60);
+    for (int taken = 1; taken < window; ++taken) {
+        EXPECT_TRUE(rig.link.InputWaiting()) << taken;
+        ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+        ASSERT_EQ(code, 60);
+    }
+    EXPECT_FALSE(rig.link.RecordWaiting()) << "the slots are used up";
+    EXPECT_TRUE(rig.link.InputWaiting()) << "a window of whole packets waits in the read-ahead";
+    for (int taken = 0; taken < window; ++taken) {
+        ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+        ASSERT_EQ(code, 60) << taken;
+    }
+    EXPECT_FALSE(rig.link.InputWaiting()) << "only part of a packet is left";
+    ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+    EXPECT_EQ(code, 0);
+    stream.Feed(std::vector<uint8_t>(last.begin() + 100, last.end()));
+    ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+    EXPECT_EQ(code, 60) << "the rest of the packet completes it";
+    rig.link.stream = &rig.stream;
 }

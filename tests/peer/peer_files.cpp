@@ -204,6 +204,13 @@ bool FileServer::SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool 
     uint32_t at = std::min(offset, f.size);
     uint32_t sent = 0;
     std::vector<uint8_t> rec;  // each packet in turn, in the same room
+    // The data goes out in full segments; the last of them leaves when the
+    // file is sent (or given up).
+    struct Gathered {
+        Peer* peer;
+        explicit Gathered(Peer* p) : peer(p) { peer->GatherWrites(true); }
+        ~Gathered() { peer->GatherWrites(false); }
+    } gathered(peer_);
     do {
         const uint32_t n = std::min(f.chunk, end - at);
         rec.assign(10 + n, 0);

@@ -34,6 +34,8 @@ public:
     // `more`: the next record follows at once (a file's data), so this one
     // may wait to go out with it in one write.
     bool Xmit(int cmd, const uint8_t* bytes, uint32_t length, bool more = false);
+    // See PeerTransport::GatherWrites.
+    void GatherWrites(bool on) { transport_->GatherWrites(on); }
     // Work a served world does while a patient Next waits for the client (it
     // may send); false from it ends the wait as a failure.
     void SetIdle(std::function<bool()> idle) { idle_ = std::move(idle); }

@@ -3,6 +3,7 @@
 // over the library's TCP byte stream.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,6 +60,11 @@ public:
         stream_->parms.rxBuf = 1 << 20;
         if (stream_->Init(nullptr, fd)) return false;
         return MakeLink(stream_, options_.portType, options_.linkText, stream_->writingFlag, stream_->readStatus);
+    }
+
+    void GatherWrites(bool on) override {
+        const int v = on ? 1 : 0;
+        if (stream_ && stream_->sock >= 0) setsockopt(stream_->sock, IPPROTO_TCP, TCP_CORK, &v, sizeof v);
     }
 
     bool Wait(int ms) override {

@@ -90,6 +90,10 @@ public:
     // The same look between records, where it may be cheaper and a little late.
     virtual bool PeerGoneQuick() { return PeerGone(); }
     virtual bool WritePending() = 0;
+    // While on, the writes of a long run (a file's data) leave in full
+    // segments of the line instead of one each: the client then takes the
+    // run in fewer, larger pieces. Off sends what is held at once.
+    virtual void GatherWrites(bool) {}
     // Raw bytes past the data link (a datagram for UDP).
     virtual int WriteRaw(const uint8_t* bytes, uint32_t length) = 0;
     virtual void Close() = 0;

@@ -281,6 +281,30 @@ TEST_F(Transfers, ADiskDownloadWritesRunsOfPacketsAndHoldsNothingBackOnceItRests
     }
 }
 
+// A download that keeps coming writes its file a megabyte at a time: 3 MB in
+// a few writes, not one for each run of 64 KB, and the file is whole.
+TEST_F(Transfers, AFastDownloadWritesItsFileInMegabytes) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=mb.bin size=3000000\n"));
+    folder = EmptyDownloadFolder();
+    const double writes = gTQFileStats.writeCalls;
+    CFileXfr* xfr = Download(0, "mb.bin");
+    // Turned as the loop turns while records keep coming, never resting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (xfr->GetXfr().done < 3000000u && std::chrono::steady_clock::now() < deadline) {
+        CQVConnObject::Idle(3);
+        QvPollDescriptors(1);
+    }
+    ASSERT_EQ(xfr->GetXfr().done, 3000000u) << Peer();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_LE(gTQFileStats.writeCalls - writes, 5.0) << "the file written in pieces smaller than a megabyte";
+    const std::string path = folder + "/mb.bin";
+    EXPECT_EQ(FileSize(path), 3000000);
+    const std::string t = Peer();
+    std::smatch sent;
+    ASSERT_TRUE(std::regex_search(t, sent, std::regex("file obj=[0-9]+ size=3000000 sha256=([0-9a-f]+)"))) << t;
+    EXPECT_EQ(Sha256OfFile(path), sent[1].str());
+}
+
 // Cancelled while its request is on the way: the transfer the server answers
 // with is stopped at once and nothing goes on running or lands on disk.
 TEST_F(Transfers, ADownloadAbortedBeforeTheServersAnswerEndsWhenTheAnswerComes) {
