@@ -1,5 +1,7 @@
 #include "link/framing.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -508,18 +510,29 @@ int CDLStrm::IdleTxStrm() {
         writing = s.state == kTxSent && s.busy && *s.busy == 1;
     }
     if (!writing) {
-        gather_.clear();
+        iovec parts[kZOVMaxWindow];
         int first = txWrite, count = 0;
-        for (int n = 0; n < tx.n; ++n) {
+        for (int n = 0; n < tx.n && n < kZOVMaxWindow; ++n) {
             tTxSlot& s = tx.slots[(first + n) % mod & tx.mask];
             if (s.state != kTxQueued) break;
             if (trace.send) PrintPkt("> Send:", s.pkt, -1);
-            gather_.insert(gather_.end(), s.pkt, s.pkt + s.length);
+            parts[count].iov_base = s.pkt;
+            parts[count].iov_len = s.length;
             ++count;
         }
         if (count) {
             volatile int16_t* busy = nullptr;
-            int rc = stream->WriteMulti(gather_.data(), static_cast<uint32_t>(gather_.size()), &busy);
+            // Straight from the slots where the stream can; otherwise put
+            // together in one buffer first.
+            int rc = stream->WriteGather(parts, count, &busy);
+            if (rc == kZOVErrUnsupported) {
+                gather_.clear();
+                for (int n = 0; n < count; ++n) {
+                    const auto* b = static_cast<const uint8_t*>(parts[n].iov_base);
+                    gather_.insert(gather_.end(), b, b + parts[n].iov_len);
+                }
+                rc = stream->WriteMulti(gather_.data(), static_cast<uint32_t>(gather_.size()), &busy);
+            }
             if (rc) return rc;
             for (int n = 0; n < count; ++n) {
                 tTxSlot& s = tx.slots[txWrite & tx.mask];
