@@ -185,6 +185,10 @@ int CUploadManager::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16
         }
     }
     fNextEntry = 1;
+    // An item the server stopped part way (its upload failed while its file
+    // was still being read) is over: its file is closed before the file
+    // object takes the next entry, which it cannot while the file is open.
+    if (fStarted) EndItem(false);
     *name = std::string(reinterpret_cast<const char*>(fEntry.name + 1), fEntry.name[0]);
     fCurrentName = *name;
     if (!fCurrentFile) fCurrentFile = CFile::NewDiskFile();

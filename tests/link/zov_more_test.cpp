@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -449,6 +452,63 @@ TEST(ScramblerLoops, KnownKeystreamBytes) {
     EXPECT_EQ(p[12], static_cast<uint8_t>(0xFF ^ (next >> 24)));
     EXPECT_EQ(p[13], static_cast<uint8_t>(0xFF ^ (next >> 16)));
     EXPECT_EQ(state, next * kZOVScrambleMul + kZOVScrambleInc);
+}
+
+// ---------------------------------------------------------------------------
+// A run of packets written from their slots: what the socket does not take
+// at once waits in the stream and follows, in order, with the runs after it.
+
+TEST(TcpGatheredWrite, WhatTheSocketDoesNotTakeFollowsInOrder) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    const int small = 4096;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::unique_ptr<CSerWTCP> stream(CSerWTCP::NewCSerWTCP());
+    ASSERT_EQ(stream->Init(nullptr, fds[0]), 0);
+
+    // Three runs of parts of many lengths, each byte telling its place.
+    std::vector<std::vector<uint8_t>> parts;
+    std::string want;
+    for (int i = 0; i < 3 * 32; ++i) {
+        std::vector<uint8_t> part(static_cast<size_t>(1 + (i * 397) % 1500));
+        for (uint8_t& b : part) {
+            b = static_cast<uint8_t>((want.size() * 7 + 3) % 251);
+            want.push_back(static_cast<char>(b));
+        }
+        parts.push_back(std::move(part));
+    }
+    bool leftWaiting = false;
+    for (int run = 0; run < 3; ++run) {
+        iovec io[32];
+        for (int i = 0; i < 32; ++i) {
+            io[i].iov_base = parts[static_cast<size_t>(run * 32 + i)].data();
+            io[i].iov_len = parts[static_cast<size_t>(run * 32 + i)].size();
+        }
+        volatile int16_t* busy = nullptr;
+        ASSERT_EQ(stream->WriteGather(io, 32, &busy), 0) << run;
+        ASSERT_NE(busy, nullptr);
+        // The parts are the caller's again at once: what waits is the stream's.
+        for (int i = 0; i < 32; ++i) std::fill(parts[static_cast<size_t>(run * 32 + i)].begin(),
+                                               parts[static_cast<size_t>(run * 32 + i)].end(), 0xEE);
+        leftWaiting = leftWaiting || *busy == 1;
+    }
+    ASSERT_TRUE(leftWaiting) << "the socket took every run whole: nothing was left to follow";
+
+    std::string got;
+    for (int looks = 0; got.size() < want.size() && looks < 100000; ++looks) {
+        ASSERT_EQ(stream->Idle(), 0);
+        pollfd p{fds[1], POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char buf[8192];
+        const ssize_t n = read(fds[1], buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the bytes arrived out of order or changed";
+    EXPECT_EQ(stream->writePending, 0);
+    close(fds[1]);
 }
 
 }  // namespace
