@@ -492,6 +492,11 @@ int CDLStrm::DLStatus(uint32_t* state, tZOVStatus* status) {
     return rc;
 }
 
+namespace {
+// The write flag of slots whose bytes a stream has taken whole (never 1).
+volatile int16_t gSlotsTaken = 0;
+}  // namespace
+
 int CDLStrm::IdleTxStrm() {
     if (!stream) return kZOVErrLinkFailed;
     if (tx.failed) return kZOVErrLinkFailed;
@@ -525,6 +530,11 @@ int CDLStrm::IdleTxStrm() {
             // Straight from the slots where the stream can; otherwise put
             // together in one buffer first.
             int rc = stream->WriteGather(parts, count, &busy);
+            // The stream keeps what the socket has not taken yet in a buffer
+            // of its own: the slots are free at once, and the caller fills
+            // them with the next run while the stream's buffer drains (that
+            // run goes once it has).
+            if (rc == 0) busy = &gSlotsTaken;
             if (rc == kZOVErrUnsupported) {
                 gather_.clear();
                 for (int n = 0; n < count; ++n) {
