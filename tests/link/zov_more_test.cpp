@@ -511,4 +511,63 @@ TEST(TcpGatheredWrite, WhatTheSocketDoesNotTakeFollowsInOrder) {
     close(fds[1]);
 }
 
+// A stream link whose run the socket did not take whole: the stream holds the
+// rest, so the slots are free for the next run at once; that run goes only
+// after the rest, and every packet arrives once, in sequence.
+TEST(TcpGatheredWrite, TheNextRunIsMadeWhileTheLastDrains) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    const int small = 4096;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::unique_ptr<CSerWTCP> stream(CSerWTCP::NewCSerWTCP());
+    ASSERT_EQ(stream->Init(nullptr, fds[0]), 0);
+    CDLStrm link;
+    tCfgRec cfg{"", nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(link.IDLink(nullptr, &cfg, 0), 0);
+    link.stream = stream.get();
+    link.pollStream = 1;
+    link.writingFlag = stream->writingFlag;
+    link.readStatus = stream->readStatus;
+    ASSERT_EQ(link.tx.n, 32);
+
+    uint8_t record[1000];
+    int sent = 0;
+    auto queueRun = [&] {
+        for (int i = 0; i < 32; ++i, ++sent) {
+            std::memset(record, sent & 0xFF, sizeof record);
+            // A slot that is not free would be waited for (the other side
+            // reads nothing meanwhile).
+            ASSERT_EQ(link.tx.slots[link.tx.nextSeq & link.tx.mask].state, kTxFree) << sent;
+            ASSERT_EQ(link.XmitRaw(20, record, sizeof record, true), 0) << sent;
+        }
+    };
+    queueRun();
+    // The first run went out in part: the rest waits in the stream, and the
+    // window has room for the next run already.
+    ASSERT_EQ(*stream->writingFlag, 1);
+    EXPECT_TRUE(link.CanSendMore());
+    queueRun();
+
+    std::vector<uint8_t> got;
+    const size_t want = 64 * (8 + sizeof record);
+    for (int looks = 0; got.size() < want && looks < 100000; ++looks) {
+        ASSERT_EQ(link.Idle(), 0);
+        pollfd p{fds[1], POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        uint8_t buf[8192];
+        const ssize_t n = read(fds[1], buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.insert(got.end(), buf, buf + n);
+    }
+    ASSERT_EQ(got.size(), want);
+    for (int i = 0; i < 64; ++i) {
+        const uint8_t* h = got.data() + static_cast<size_t>(i) * (8 + sizeof record);
+        ASSERT_EQ(h[0] << 8 | h[1], link.ctlHeader[0] << 8 | link.ctlHeader[1]) << i;
+        EXPECT_EQ(h[2], i) << "packet " << i << " out of sequence";
+        EXPECT_EQ(h[6] << 8 | h[7], static_cast<int>(sizeof record)) << i;
+    }
+    close(fds[1]);
+}
+
 }  // namespace
