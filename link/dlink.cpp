@@ -857,15 +857,14 @@ int CDLink::IdleRx(bool* took) {
 // ---------------------------------------------------------------------------
 // Status and negotiation.
 
+bool CDLink::CanSendMore() const {
+    if (tx.failed || !tx.slots || tx.n <= 0) return false;
+    return tx.slots[tx.nextSeq & tx.mask].state == kTxFree &&
+           tx.slots[((tx.nextSeq + 1) % (tx.modulus ? tx.modulus : 1)) & tx.mask].state == kTxFree;
+}
+
 int CDLink::Status(uint32_t* state, tZOVStatus* status) {
-    uint32_t st;
-    if (tx.failed) {
-        st = 8;
-    } else {
-        bool busy = tx.slots[tx.nextSeq & tx.mask].state != kTxFree ||
-                    tx.slots[((tx.nextSeq + 1) % (tx.modulus ? tx.modulus : 1)) & tx.mask].state != kTxFree;
-        st = busy ? 1 : 3;
-    }
+    uint32_t st = tx.failed ? 8 : CanSendMore() ? 3 : 1;
     statusTimer.SetExpiry(60);
     txService = 1;
     if (status) {

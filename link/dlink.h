@@ -187,6 +187,10 @@ public:
     virtual int ReSyncDL();
 
     int Status(uint32_t* state, tZOVStatus* status);
+    // Bit 1 of Status (room in the window for the next two records) from the
+    // window alone, without Status's look at the line: for a caller sending a
+    // run of records, which asked Status when the run began.
+    bool CanSendMore() const;
     // Raw records for a listening side that packs its own records (defined in
     // link/session_raw.cpp): XmitRaw queues a payload already in wire form with
     // the given command byte; RcvRaw takes the next packet in sequence and hands

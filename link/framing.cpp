@@ -1,5 +1,7 @@
 #include "link/framing.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -533,6 +535,11 @@ int CDLStrm::DLStatus(uint32_t* state, tZOVStatus* status) {
     return rc;
 }
 
+namespace {
+// The write flag of slots whose bytes a stream has taken whole (never 1).
+volatile int16_t gSlotsTaken = 0;
+}  // namespace
+
 int CDLStrm::IdleTxStrm() {
     if (!stream) return kZOVErrLinkFailed;
     if (tx.failed) return kZOVErrLinkFailed;
@@ -551,18 +558,34 @@ int CDLStrm::IdleTxStrm() {
         writing = s.state == kTxSent && s.busy && *s.busy == 1;
     }
     if (!writing) {
-        gather_.clear();
+        iovec parts[kZOVMaxWindow];
         int first = txWrite, count = 0;
-        for (int n = 0; n < tx.n; ++n) {
+        for (int n = 0; n < tx.n && n < kZOVMaxWindow; ++n) {
             tTxSlot& s = tx.slots[(first + n) % mod & tx.mask];
             if (s.state != kTxQueued) break;
             if (trace.send) PrintPkt("> Send:", s.pkt, -1);
-            gather_.insert(gather_.end(), s.pkt, s.pkt + s.length);
+            parts[count].iov_base = s.pkt;
+            parts[count].iov_len = s.length;
             ++count;
         }
         if (count) {
             volatile int16_t* busy = nullptr;
-            int rc = stream->WriteMulti(gather_.data(), static_cast<uint32_t>(gather_.size()), &busy);
+            // Straight from the slots where the stream can; otherwise put
+            // together in one buffer first.
+            int rc = stream->WriteGather(parts, count, &busy);
+            // The stream keeps what the socket has not taken yet in a buffer
+            // of its own: the slots are free at once, and the caller fills
+            // them with the next run while the stream's buffer drains (that
+            // run goes once it has).
+            if (rc == 0) busy = &gSlotsTaken;
+            if (rc == kZOVErrUnsupported) {
+                gather_.clear();
+                for (int n = 0; n < count; ++n) {
+                    const auto* b = static_cast<const uint8_t*>(parts[n].iov_base);
+                    gather_.insert(gather_.end(), b, b + parts[n].iov_len);
+                }
+                rc = stream->WriteMulti(gather_.data(), static_cast<uint32_t>(gather_.size()), &busy);
+            }
             if (rc) return rc;
             for (int n = 0; n < count; ++n) {
                 tTxSlot& s = tx.slots[txWrite & tx.mask];

@@ -18,6 +18,7 @@ int CSerIO::GetNewConnection(CSerIO** out) {
 int CSerIO::Read(void*, uint32_t*) { return kZOVErrUnsupported; }
 int CSerIO::Write(const void*, uint32_t) { return kZOVErrUnsupported; }
 int CSerIO::WriteMulti(const void*, uint32_t, volatile int16_t**) { return kZOVErrUnsupported; }
+int CSerIO::WriteGather(const struct iovec*, int, volatile int16_t**) { return kZOVErrUnsupported; }
 void CSerIO::Flush(int, int) {}
 int CSerIO::Status(uint32_t*, uint32_t*) { return kZOVErrUnsupported; }
 int CSerIO::Idle() { return 0; }

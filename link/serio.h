@@ -38,6 +38,11 @@ public:
     virtual int Read(void* buffer, uint32_t* count);
     virtual int Write(const void* buffer, uint32_t count);
     virtual int WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy);
+    // WriteMulti of the parts one after another, without putting them
+    // together first: the stream has no use of the parts once it answers.
+    // kZOVErrUnsupported where the stream has no such write (the caller
+    // puts the parts together and uses WriteMulti).
+    virtual int WriteGather(const struct iovec* parts, int count, volatile int16_t** busy);
     virtual void Flush(int input, int output);
     virtual int Status(uint32_t* state, uint32_t* count);
     virtual int Idle();

@@ -84,6 +84,11 @@ std::map<int, tZOVPortFactory>& Factories() {
 
 bool gEventsRead = false;
 
+// The block the last check found alive: the send path asks about the same
+// block several times a record, and a look in the set each time costs more
+// than the record's other work. Cleared when that block goes.
+const CQVP* gLastValid = nullptr;
+
 }  // namespace
 
 int32_t ZOVEvents = 0;
@@ -126,6 +131,7 @@ CQVP::~CQVP() {
     delete session;
     session = nullptr;
     validity = kFreedFiller ^ kValidityKey;
+    if (gLastValid == this) gLastValid = nullptr;
     LiveBlocks().erase(this);
     DeadBlocks().insert(this);
 }
@@ -133,9 +139,13 @@ CQVP::~CQVP() {
 extern "C" int ZOVIsValid(tLinkCB* block) {
     // Only blocks known to be alive are read; any other pointer is reported
     // without touching the memory it points to.
+    if (block && block == gLastValid && (block->validity ^ kValidityKey) == AddressWord(block)) return 1;
     if (block && LiveBlocks().count(block)) {
         uint32_t decoded = block->validity ^ kValidityKey;
-        if (decoded == AddressWord(block)) return 1;
+        if (decoded == AddressWord(block)) {
+            gLastValid = block;
+            return 1;
+        }
         TQprintf("ZOV: Invalid LCB (%08lXh != %08lXh).\n", static_cast<unsigned long>(AddressWord(block)),
                  static_cast<unsigned long>(decoded));
         return 0;
@@ -397,6 +407,11 @@ extern "C" int ZOVSendPacked(tLinkCB* block, int code, const void* record, int l
 extern "C" int ZOVSendMore(tLinkCB* block, int code, const void* record) {
     if (!ZOVIsValid(block)) return kZOVErrLinkFailed;
     return block->dataLink->QueuePacket(code, record);
+}
+
+extern "C" int ZOVCanSendMore(tLinkCB* block) {
+    if (!ZOVIsValid(block) || block->phase != kZOVPhaseData || !block->dataLink) return 0;
+    return block->dataLink->CanSendMore() ? 1 : 0;
 }
 
 extern "C" int ZOVFlush(tLinkCB* block) {

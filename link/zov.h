@@ -102,6 +102,10 @@ int ZOVSendPacked(tLinkCB* block, int code, const void* record, int length, int 
 // ZOVIdle or ZOVReceive), 1012 (no buffers) when the window is full;
 // ZOVFlush writes what waits, in one write where the link allows.
 int ZOVSendMore(tLinkCB* block, int code, const void* record);
+// 1 while a link in its data phase has room in its window for the next two
+// records (bit 1 of ZOVStatus), told from the window alone: for the records
+// of a run after the first, whose ZOVStatus looked at the line.
+int ZOVCanSendMore(tLinkCB* block);
 int ZOVFlush(tLinkCB* block);
 int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply);
 // 1 when the next record in sequence has arrived and waits to be taken, or a

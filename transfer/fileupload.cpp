@@ -152,16 +152,23 @@ void CFileXfr::DriveUpload() {
     tLinkCB* link = GetCQVConnObj() ? GetCQVConnObj()->GetLCB() : nullptr;
     if (!link || fXfr.state != kXfrTransferring || fXfr.direction != kXfrUpload) return;
     int readError = 0;
+    // A packet is the whole record: its header and the bytes fill the link's
+    // packet size.
+    const int32_t room = std::min<int32_t>(ZOVPacketSize(link), kZOVMaxRecord) - kPacketHeader;
+    if (room <= 0) return;
+    tReqData packet{};
     for (int pass = 0; pass < kPacketsPerPass && !readError; ++pass) {
-        uint32_t flags = 0;
-        if (ZOVStatus(link, &flags, nullptr) != 0 || !(flags & kLinkCanSendBit)) break;
-        tReqData packet{};
+        // The link's status before the first packet; the window's room, which
+        // the records just queued change, before each one after it.
+        if (pass == 0) {
+            uint32_t flags = 0;
+            if (ZOVStatus(link, &flags, nullptr) != 0 || !(flags & kLinkCanSendBit)) break;
+        } else if (!ZOVCanSendMore(link)) {
+            break;
+        }
         HostPut16(packet.bytes, fObjID);
         HostPut16(packet.bytes + 2, static_cast<int16_t>(fXfr.fork));
-        // A packet is the whole record: its header and the bytes fill the
-        // link's packet size.
-        const int32_t room = std::min<int32_t>(ZOVPacketSize(link), kZOVMaxRecord) - kPacketHeader;
-        if (room <= 0) break;
+        HostPut16(packet.bytes + 4, 0);
         int32_t count = 0;
         uint16_t last = 0;
         for (;;) {

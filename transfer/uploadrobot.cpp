@@ -185,6 +185,10 @@ int CUploadManager::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16
         }
     }
     fNextEntry = 1;
+    // An item the server stopped part way (its upload failed while its file
+    // was still being read) is over: its file is closed before the file
+    // object takes the next entry, which it cannot while the file is open.
+    if (fStarted) EndItem(false);
     *name = std::string(reinterpret_cast<const char*>(fEntry.name + 1), fEntry.name[0]);
     fCurrentName = *name;
     if (!fCurrentFile) fCurrentFile = CFile::NewDiskFile();
@@ -213,10 +217,15 @@ int CUploadManager::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16
     return fConversionMode == kConvertNone ? kWorkFile : kWorkObject;
 }
 
-int32_t CUploadManager::PacketRoom(int32_t header) const {
+int32_t CUploadManager::PacketRoom(int32_t header, bool first) const {
     tLinkCB* link = fConn ? fConn->GetLCB() : nullptr;
-    uint32_t flags = 0;
-    if (!link || ZOVStatus(link, &flags, nullptr) != 0 || !(flags & kLinkCanSend)) return 0;
+    if (!link) return 0;
+    if (first) {
+        uint32_t flags = 0;
+        if (ZOVStatus(link, &flags, nullptr) != 0 || !(flags & kLinkCanSend)) return 0;
+    } else if (!ZOVCanSendMore(link)) {
+        return 0;
+    }
     return std::min<int32_t>(ZOVPacketSize(link), kZOVMaxRecord) - header;
 }
 
@@ -297,7 +306,7 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
         }
     }
     for (int i = 0; i < kPacketsPerPass; ++i) {
-        const int32_t room = PacketRoom(kFilePacketHeader);
+        const int32_t room = PacketRoom(kFilePacketHeader, i == 0);
         if (room <= 0) break;
         tReqData packet{};
         HostPut16(packet.bytes, obj->GetTargetID());
@@ -347,7 +356,7 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
 int CUploadManager::TextDriveUpload(CUploadObj* obj) {
     if (!fStarted && !OpenItemFile(obj)) return EndItem(false);
     for (int i = 0; i < kPacketsPerPass; ++i) {
-        const int32_t room = std::min<int32_t>(PacketRoom(kFieldPacketHeader), kDocumentUploadPiece);
+        const int32_t room = std::min<int32_t>(PacketRoom(kFieldPacketHeader, i == 0), kDocumentUploadPiece);
         if (room <= 0) break;
         if (fStage.empty() && !fReadAll) {
             std::vector<uint8_t> raw(static_cast<size_t>(room));
@@ -398,6 +407,7 @@ int CUploadManager::RTFDriveUpload(CUploadObj* obj) {
         fTotals.currentBytes += static_cast<double>(rtf.size());
         fStreamKind = kKindText;
     }
+    bool asked = false;
     for (int i = 0; i < kPacketsPerPass; ++i) {
         const std::string& part = fStreamKind == kKindText ? fRTFText : fRTFStyles;
         if (fStreamOffset >= part.size()) {
@@ -411,7 +421,8 @@ int CUploadManager::RTFDriveUpload(CUploadObj* obj) {
             fStreamOffset = 0;
             continue;
         }
-        const int32_t room = std::min<int32_t>(PacketRoom(kFieldPacketHeader), kDocumentUploadPiece);
+        const int32_t room = std::min<int32_t>(PacketRoom(kFieldPacketHeader, !asked), kDocumentUploadPiece);
+        asked = true;
         if (room <= 0) break;
         const auto count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(room), part.size() - fStreamOffset));
         const int32_t sent =

@@ -60,7 +60,11 @@ private:
     // upload is stopped, the log says `why`, and the item ends unsent.
     int ReadFailed(CUploadObj* obj, int error, const char* why);
     // Room for one packet's data, or 0 when the link has no room now.
-    int32_t PacketRoom(int32_t header) const;
+    // The bytes a packet after `header` may carry while the link can take
+    // one, else 0. The first packet of a call asks the link's status; the
+    // packets after it, the window's room (the records just queued change
+    // it, the line's state does not).
+    int32_t PacketRoom(int32_t header, bool first) const;
 
     CQVServObject* fContainer;
     std::unique_ptr<CFileTreeWalker> fWalker;

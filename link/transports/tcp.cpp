@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -411,6 +412,65 @@ int CSerWTCP::Write(const void* buffer, uint32_t count) { return WriteTCP(buffer
 
 int CSerWTCP::WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy) {
     return WriteTCP(buffer, count, busy, 0);
+}
+
+int CSerWTCP::WriteGather(const struct iovec* parts, int count, volatile int16_t** busy) {
+    if (peerClosed) return kZOVErrLinkFailed;
+    if (sock < 0) {
+        if (gDebugLinkFailures) TQTaskReport("ZOV: WriteTCP on invalid socket returning 1027.");
+        return kZOVErrLinkFailed;
+    }
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) total += parts[i].iov_len;
+    size_t sent = 0;
+    if (!writePending && total > 0) {
+        msghdr m{};
+        m.msg_iov = const_cast<iovec*>(parts);
+        m.msg_iovlen = static_cast<size_t>(count);
+        ssize_t r;
+        do {
+            r = sendmsg(sock, &m, MSG_NOSIGNAL);
+        } while (r < 0 && errno == EINTR);
+        if (r >= 0) {
+            sent = static_cast<size_t>(r);
+            DoNotify();
+        } else {
+            int e = LastWSAError();
+            if (e != WSAEWOULDBLOCK && e != WSAENOBUFS) {
+                TQTaskReport("ZOV/TCP: Winsock error %lu on send.", static_cast<unsigned long>(e));
+                return TranslateWinSockError(e, 1);
+            }
+        }
+    } else if (writePending) {
+        TQprintf("ZOV/TCP: Too many async writes issued!\n");
+    }
+    if (sent < total) {
+        // What the socket did not take waits in the stream's own buffer,
+        // behind what waits there already.
+        if (!writePending) {
+            pendWrite_.clear();
+            pendOff_ = 0;
+        }
+        size_t skip = sent;
+        for (int i = 0; i < count; ++i) {
+            const auto* b = static_cast<const uint8_t*>(parts[i].iov_base);
+            const size_t n = parts[i].iov_len;
+            if (skip >= n) {
+                skip -= n;
+                continue;
+            }
+            pendWrite_.insert(pendWrite_.end(), b + skip, b + n);
+            skip = 0;
+        }
+        if (!writePending) {
+            writePending = 1;
+            Arm();
+        }
+        if (busy) *busy = &writePending;
+    } else if (busy) {
+        *busy = &doneFlag;
+    }
+    return 0;
 }
 
 void CSerWTCP::Flush(int input, int output) {

@@ -52,6 +52,7 @@ public:
     int Read(void* buffer, uint32_t* count) override;
     int Write(const void* buffer, uint32_t count) override;
     int WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy) override;
+    int WriteGather(const struct iovec* parts, int count, volatile int16_t** busy) override;
     void Flush(int input, int output) override;
     int Status(uint32_t* state, uint32_t* count) override;
     int Idle() override;

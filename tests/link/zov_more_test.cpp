@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -449,6 +452,122 @@ TEST(ScramblerLoops, KnownKeystreamBytes) {
     EXPECT_EQ(p[12], static_cast<uint8_t>(0xFF ^ (next >> 24)));
     EXPECT_EQ(p[13], static_cast<uint8_t>(0xFF ^ (next >> 16)));
     EXPECT_EQ(state, next * kZOVScrambleMul + kZOVScrambleInc);
+}
+
+// ---------------------------------------------------------------------------
+// A run of packets written from their slots: what the socket does not take
+// at once waits in the stream and follows, in order, with the runs after it.
+
+TEST(TcpGatheredWrite, WhatTheSocketDoesNotTakeFollowsInOrder) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    const int small = 4096;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::unique_ptr<CSerWTCP> stream(CSerWTCP::NewCSerWTCP());
+    ASSERT_EQ(stream->Init(nullptr, fds[0]), 0);
+
+    // Three runs of parts of many lengths, each byte telling its place.
+    std::vector<std::vector<uint8_t>> parts;
+    std::string want;
+    for (int i = 0; i < 3 * 32; ++i) {
+        std::vector<uint8_t> part(static_cast<size_t>(1 + (i * 397) % 1500));
+        for (uint8_t& b : part) {
+            b = static_cast<uint8_t>((want.size() * 7 + 3) % 251);
+            want.push_back(static_cast<char>(b));
+        }
+        parts.push_back(std::move(part));
+    }
+    bool leftWaiting = false;
+    for (int run = 0; run < 3; ++run) {
+        iovec io[32];
+        for (int i = 0; i < 32; ++i) {
+            io[i].iov_base = parts[static_cast<size_t>(run * 32 + i)].data();
+            io[i].iov_len = parts[static_cast<size_t>(run * 32 + i)].size();
+        }
+        volatile int16_t* busy = nullptr;
+        ASSERT_EQ(stream->WriteGather(io, 32, &busy), 0) << run;
+        ASSERT_NE(busy, nullptr);
+        // The parts are the caller's again at once: what waits is the stream's.
+        for (int i = 0; i < 32; ++i) std::fill(parts[static_cast<size_t>(run * 32 + i)].begin(),
+                                               parts[static_cast<size_t>(run * 32 + i)].end(), 0xEE);
+        leftWaiting = leftWaiting || *busy == 1;
+    }
+    ASSERT_TRUE(leftWaiting) << "the socket took every run whole: nothing was left to follow";
+
+    std::string got;
+    for (int looks = 0; got.size() < want.size() && looks < 100000; ++looks) {
+        ASSERT_EQ(stream->Idle(), 0);
+        pollfd p{fds[1], POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char buf[8192];
+        const ssize_t n = read(fds[1], buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the bytes arrived out of order or changed";
+    EXPECT_EQ(stream->writePending, 0);
+    close(fds[1]);
+}
+
+// A stream link whose run the socket did not take whole: the stream holds the
+// rest, so the slots are free for the next run at once; that run goes only
+// after the rest, and every packet arrives once, in sequence.
+TEST(TcpGatheredWrite, TheNextRunIsMadeWhileTheLastDrains) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    const int small = 4096;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::unique_ptr<CSerWTCP> stream(CSerWTCP::NewCSerWTCP());
+    ASSERT_EQ(stream->Init(nullptr, fds[0]), 0);
+    CDLStrm link;
+    tCfgRec cfg{"", nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(link.IDLink(nullptr, &cfg, 0), 0);
+    link.stream = stream.get();
+    link.pollStream = 1;
+    link.writingFlag = stream->writingFlag;
+    link.readStatus = stream->readStatus;
+    ASSERT_EQ(link.tx.n, 32);
+
+    uint8_t record[1000];
+    int sent = 0;
+    auto queueRun = [&] {
+        for (int i = 0; i < 32; ++i, ++sent) {
+            std::memset(record, sent & 0xFF, sizeof record);
+            // A slot that is not free would be waited for (the other side
+            // reads nothing meanwhile).
+            ASSERT_EQ(link.tx.slots[link.tx.nextSeq & link.tx.mask].state, kTxFree) << sent;
+            ASSERT_EQ(link.XmitRaw(20, record, sizeof record, true), 0) << sent;
+        }
+    };
+    queueRun();
+    // The first run went out in part: the rest waits in the stream, and the
+    // window has room for the next run already.
+    ASSERT_EQ(*stream->writingFlag, 1);
+    EXPECT_TRUE(link.CanSendMore());
+    queueRun();
+
+    std::vector<uint8_t> got;
+    const size_t want = 64 * (8 + sizeof record);
+    for (int looks = 0; got.size() < want && looks < 100000; ++looks) {
+        ASSERT_EQ(link.Idle(), 0);
+        pollfd p{fds[1], POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        uint8_t buf[8192];
+        const ssize_t n = read(fds[1], buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.insert(got.end(), buf, buf + n);
+    }
+    ASSERT_EQ(got.size(), want);
+    for (int i = 0; i < 64; ++i) {
+        const uint8_t* h = got.data() + static_cast<size_t>(i) * (8 + sizeof record);
+        ASSERT_EQ(h[0] << 8 | h[1], link.ctlHeader[0] << 8 | link.ctlHeader[1]) << i;
+        EXPECT_EQ(h[2], i) << "packet " << i << " out of sequence";
+        EXPECT_EQ(h[6] << 8 | h[7], static_cast<int>(sizeof record)) << i;
+    }
+    close(fds[1]);
 }
 
 }  // namespace

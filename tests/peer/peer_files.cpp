@@ -304,7 +304,13 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
     u.name = name;
     // The announced size is room made at once, not a copy of all the bytes
     // so far at every doubling (a 100 MB upload).
-    u.held.reserve(std::min<size_t>(Be32(&p[6 + 42]), size_t{1} << 30));
+    const size_t room = std::min<size_t>(Be32(&p[6 + 42]), size_t{1} << 30);
+    if (spare_.capacity() >= room && room > 0) {
+        u.held = std::move(spare_);
+        u.held.clear();
+        spare_ = {};
+    }
+    u.held.reserve(room);
     uint8_t r[10] = {};
     PutBe16(r + 2, static_cast<uint16_t>(id));
     const auto kept = kept_.find(name);
@@ -335,9 +341,21 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
     peer_->Xmit(21 | kReplyBit, r, sizeof r);
 }
 
+bool FileServer::TakeUploadPacket(int cmd, const std::vector<uint8_t>& p) {
+    if (cmd != 10 || p.size() < 8) return false;
+    const auto id = static_cast<int16_t>(Be16(&p[0]));
+    const auto it = uploads_.find(id);
+    if (it == uploads_.end()) return false;
+    Packet(it->second, id, p);
+    return true;
+}
+
 void FileServer::Packet(const std::vector<uint8_t>& p) {
     const auto id = static_cast<int16_t>(Be16(&p[0]));
-    UploadState& u = uploads_[id];
+    Packet(uploads_[id], id, p);
+}
+
+void FileServer::Packet(UploadState& u, int16_t id, const std::vector<uint8_t>& p) {
     const int kind = Be16(&p[2]);
     const uint16_t word = Be16(&p[6]);
     const size_t count = std::min<size_t>(word & 0x7FFF, p.size() - 8);
@@ -358,9 +376,14 @@ void FileServer::Packet(const std::vector<uint8_t>& p) {
         peer_->Xmit(10 | kReplyBit, r, sizeof r);
         return;
     }
-    if (kind == 13 && (word & kLastPacket))
+    if (kind == 13 && (word & kLastPacket)) {
         out_->Log("upload obj=%d done bytes=%zu sha256=%s packets=%d largest=%zu received=%zu", id, u.held.size(),
                   Sha256Hex(u.held.data(), u.held.size()).c_str(), u.packets, u.largest, u.received);
+        // The bytes are told by their digest now; their room serves the next
+        // upload.
+        if (u.held.capacity() > spare_.capacity()) spare_ = std::move(u.held);
+        u.held = {};
+    }
 }
 
 }  // namespace peer

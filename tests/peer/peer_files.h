@@ -81,6 +81,9 @@ public:
     bool IsUploadPacket(int cmd, const std::vector<uint8_t>& p) const {
         return cmd == 10 && p.size() >= 8 && uploads_.count(static_cast<int16_t>(p[0] << 8 | p[1])) != 0;
     }
+    // Takes the record when it is a data packet of an upload under way (one
+    // look for its upload); false otherwise.
+    bool TakeUploadPacket(int cmd, const std::vector<uint8_t>& p);
     // Sends the files marked push, once.
     void AfterDesktop(int16_t* nextObject);
 
@@ -92,7 +95,9 @@ private:
     void Download(const std::vector<uint8_t>& p, int16_t* nextObject);
     void Open(const std::vector<uint8_t>& p, int16_t* nextObject);
     void Upload(const std::vector<uint8_t>& p, int16_t* nextObject);
+    struct UploadState;
     void Packet(const std::vector<uint8_t>& p);
+    void Packet(UploadState& u, int16_t id, const std::vector<uint8_t>& p);
     void EncodeInfo(const WorldFile& f, uint8_t out[58]) const;
 
     struct UploadState {
@@ -110,6 +115,10 @@ private:
     std::map<int16_t, UploadState> uploads_;
     // The bytes of failed uploads, by name, for an upload that resumes.
     std::map<std::string, std::vector<uint8_t>> kept_;
+    // The room of the last upload done, emptied, for the next one: its pages
+    // are the process's already, where new room of 100 MB would cost a page
+    // fault every 4 KB as the bytes arrive.
+    std::vector<uint8_t> spare_;
     // The generated files sent in this session, by seed, size and kind.
     struct Generated {
         std::vector<uint8_t> bytes;

@@ -155,18 +155,22 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
         taken_.pop_front();
         return true;
     }
-    auto deadline = Clock::now() + kStepTime;
-    uint8_t buf[kZOVMaxRecord];
+    // A patient caller has no time limit: the clock is not read for it (an
+    // upload brings a record a kilobyte).
+    const auto deadline = patient ? Clock::time_point::max() : Clock::now() + kStepTime;
+    // The record is taken straight into the caller's room, which keeps its
+    // size from one record to the next: no copy of its bytes.
+    payload->resize(kZOVMaxRecord);
     while (patient || Clock::now() < deadline) {
         uint32_t len = 0;
-        int rc = transport_->Link()->RcvRaw(cmd, buf, &len);
+        int rc = transport_->Link()->RcvRaw(cmd, payload->data(), &len);
         if (rc && rc != kZOVErrNoBuffers) {
             if (transport_->PeerGone()) return Closed();
             out_->Log("link error %d", rc);
             return false;
         }
         if (*cmd) {
-            payload->assign(buf, buf + len);
+            payload->resize(len);
             out_->FlushIfStale();
             return true;
         }

@@ -308,10 +308,7 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             // An upload's data packets, one a kilobyte, go straight to the
             // upload: no other server knows its object.
-            if (files_.IsUploadPacket(cmd, p)) {
-                files_.Take(cmd, p, &nextObject_);
-                continue;
-            }
+            if (files_.TakeUploadPacket(cmd, p)) continue;
             // The objects a session opens are numbered from 50 up, past the
             // number the login reply gives the desktop's place: that number
             // is skipped, so that an open of the place (the explorer's tree

@@ -278,14 +278,21 @@ TEST_F(UploadRobot, AnUploadTheServerRefusesOrStopsIsAFailedItem) {
     // Large enough that the server's stop comes while the file still goes up.
     Put("cut.bin", Pattern(20000000, 13));
     Put("yes.bin", Pattern(2000, 5));
-    ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/no.bin", base + "/yes.bin", base + "/cut.bin"}, {}));
+    Put("after.bin", Pattern(3000, 11));
+    ASSERT_NO_FATAL_FAILURE(
+        UploadPaths({base + "/no.bin", base + "/yes.bin", base + "/cut.bin", base + "/after.bin"}, {}));
     ASSERT_TRUE(Drive([&] { return Occurrences(Peer(), " done bytes=2000 ") == 1; })) << Peer();
     ASSERT_TRUE(Drive([&] { return robot->GetLog().find(" - cut.bin") != std::string::npos; })) << robot->GetLog();
+    // The file after the one the server stopped goes up whole.
+    ASSERT_TRUE(Drive([&] { return Occurrences(Peer(), " done bytes=3000 ") == 1; })) << Peer() << robot->GetLog();
     const std::string t = Peer();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=[0-9]+ done bytes=3000 sha256=([0-9a-f]+)"))) << t;
+    EXPECT_EQ(m[1].str(), Sha256OfBytes(Pattern(3000, 11)));
     EXPECT_EQ(Occurrences(t, " refused error=1016"), 1u) << t;
     EXPECT_EQ(Occurrences(t, " failed at "), 1u) << t;
     EXPECT_EQ(robot->GetTotals().filesFailed, 2u) << robot->GetLog();
-    EXPECT_EQ(robot->GetTotals().filesDone, 1u) << robot->GetLog();
+    EXPECT_EQ(robot->GetTotals().filesDone, 2u) << robot->GetLog();
     EXPECT_NE(robot->GetLog().find(" - no.bin"), std::string::npos) << robot->GetLog();
     EXPECT_NE(robot->GetLog().find(" - cut.bin"), std::string::npos) << robot->GetLog();
     EXPECT_EQ(robot->GetLog().find(" - yes.bin"), std::string::npos) << robot->GetLog();
