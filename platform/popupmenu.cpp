@@ -497,6 +497,13 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                         CloseSub(hwnd, *p);
                         break;
                     }
+                    // A sub-menu the pointer's rest opened lights nothing; Right
+                    // goes into it, lighting its first command, as Right on the
+                    // item would have opened it.
+                    if (wParam == VK_RIGHT && p->parent && p->hot < 0) {
+                        MoveHot(hwnd, *p, 1);
+                        break;
+                    }
                     if (p->run && p->run->id == kQvMenuBarRunId && !p->run->ended) {
                         p->run->ended = true;
                         p->run->code = wParam == VK_LEFT ? kQvPopupMenuLeft : kQvPopupMenuRight;

@@ -588,6 +588,19 @@ TEST_F(PopupMenuTest, ThePointerRestingOnAnItemOpensItsSubMenu) {
              key(r, VK_ESCAPE);
          },
          0},
+        {"Right in the sub-menu the pointer opened lights its first command and stays there",
+         [&](QvModalRun& r, HWND first) {
+             move(r, rowOf(first, 4, 2));
+             wait(r, delay);
+             HWND child = r.window;
+             ASSERT_NE(child, first);
+             key(r, VK_RIGHT);
+             EXPECT_EQ(r.window, child) << "Right left the sub-menu";
+             EXPECT_FALSE(r.ended);
+             key(r, VK_DOWN);  // past the greyed Folder
+             key(r, VK_RETURN);
+         },
+         403},
         {"keys that move the light stop the wait",
          [&](QvModalRun& r, HWND first) {
              move(r, rowOf(first, 4, 2));
