@@ -590,26 +590,6 @@ void Scroll(ListBox& l, int code, int thumb) {
     }
 }
 
-// A press on the list's own scroll bar: the arrows step a line, the track a page.
-void ScrollBarClick(ListBox& l, int hit, POINT screen) {
-    RECT w{};
-    GetWindowRect(l.hwnd, &w);
-    const int arrow = GetSystemMetrics(SM_CYVSCROLL);
-    const bool vertical = hit == HTVSCROLL;
-    const int at = vertical ? screen.y - w.top : screen.x - w.left;
-    const int length = vertical ? w.bottom - w.top : w.right - w.left;
-    int minPos = 0, maxPos = 0;
-    GetScrollRange(l.hwnd, vertical ? SB_VERT : SB_HORZ, &minPos, &maxPos);
-    const int pos = GetScrollPos(l.hwnd, vertical ? SB_VERT : SB_HORZ);
-    const int track = std::max(1, length - 2 * arrow);
-    const int thumbAt = arrow + (maxPos > minPos ? (pos - minPos) * track / (maxPos - minPos + 1) : 0);
-    int code;
-    if (at < arrow) code = SB_LINEUP;
-    else if (at >= length - arrow) code = SB_LINEDOWN;
-    else code = at < thumbAt ? SB_PAGEUP : SB_PAGEDOWN;
-    Scroll(l, code, 0);
-}
-
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListBox* lp = Of(hwnd);
     if (msg == WM_NCCREATE) {
@@ -699,13 +679,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             }
             return 0;
         case WM_CAPTURECHANGED: l.tracking = false; return 0;
-        case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK:
-            if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
-                ScrollBarClick(l, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-                return 0;
-            }
-            break;
         case WM_VSCROLL:
         case WM_HSCROLL:
             if ((msg == WM_HSCROLL) == MultiColumn(l)) Scroll(l, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));

@@ -250,30 +250,43 @@ void UpdateScroll(MdiClient& m) {
 void Scroll(MdiClient& m, bool vertical, WPARAM wParam) {
     HWND client = m.self;
     int bar = vertical ? SB_VERT : SB_HORZ;
+    const int code = LOWORD(wParam);
+    if (code == SB_ENDSCROLL) {
+        UpdateScroll(m);
+        return;
+    }
     int lo = 0, hi = 0;
     GetScrollRange(client, bar, &lo, &hi);
+    const int at = GetScrollPos(client, bar);
     RECT area{};
     GetClientRect(client, &area);
     int page = vertical ? H(area) : W(area);
-    int by = 0;
-    switch (LOWORD(wParam)) {
-        case SB_LINEUP: by = -kScrollLine; break;
-        case SB_LINEDOWN: by = kScrollLine; break;
-        case SB_PAGEUP: by = -page; break;
-        case SB_PAGEDOWN: by = page; break;
+    int to = at;
+    switch (code) {
+        case SB_LINEUP: to = at - kScrollLine; break;
+        case SB_LINEDOWN: to = at + kScrollLine; break;
+        case SB_PAGEUP: to = at - page; break;
+        case SB_PAGEDOWN: to = at + page; break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: by = static_cast<short>(HIWORD(wParam)); break;
-        case SB_TOP: by = lo; break;
-        case SB_BOTTOM: by = hi; break;
+        case SB_THUMBTRACK: to = static_cast<short>(HIWORD(wParam)); break;
+        case SB_TOP: to = lo; break;
+        case SB_BOTTOM: to = hi; break;
         default: return;
     }
-    // The view is always at position 0: the range says how far the children reach.
-    by = std::clamp(by, std::min(lo, 0), std::max(hi, 0));
+    // The range says how far the children reach from where the view is (at
+    // position 0 but while the thumb is dragged).
+    to = std::clamp(to, std::min(lo, at), std::max(hi, at));
+    const int by = to - at;
     if (by == 0) return;
     m.scrolling = true;
     ScrollWindow(client, vertical ? 0 : -by, vertical ? -by : 0, nullptr, nullptr);
     m.scrolling = false;
-    UpdateScroll(m);
+    // A dragged thumb keeps the range it was taken in, so that it stays under
+    // the pointer; the range is worked out again when the drag ends.
+    if (code == SB_THUMBTRACK)
+        SetScrollPos(client, bar, to, TRUE);
+    else
+        UpdateScroll(m);
 }
 
 // --- Activation --------------------------------------------------------------------

@@ -5,6 +5,10 @@
 // until it ends; they poll the input state and the queue, so a time-scripted
 // input source (platform/input.h) drives them headless, and with nobody to answer
 // (no display, no script) they end at once. Not for use outside platform/.
+//
+// A press on a window's standard scroll bar (HTVSCROLL, HTHSCROLL) runs in the
+// same way; its held arrow or track repeats on a timer, so its wait sleeps in
+// the queue's poll.
 #pragma once
 
 #include <vector>
@@ -41,6 +45,17 @@ void TrackCaptionButton(HWND hwnd, WPARAM hit);
 // Draws the caption buttons and the system-menu box into the caption rectangle
 // (window coordinates) of a window DC; `pressed` is the hit code shown pressed.
 void DrawCaptionButtons(HWND hwnd, HDC dc, const RECT& caption, WPARAM pressed);
+
+// A press at `screen` on the window's standard bar `hit` (HTVSCROLL or
+// HTHSCROLL), worked as on Windows until the button is let go: the window gets
+// WM_VSCROLL or WM_HSCROLL (lParam 0) and sets the position itself. An arrow
+// sends SB_LINEUP or SB_LINEDOWN, the track beside the thumb SB_PAGEUP or
+// SB_PAGEDOWN, again after 400 ms and then every 50 ms while held there; the
+// thumb sends SB_THUMBTRACK with the position under the pointer as it is
+// dragged and SB_THUMBPOSITION when let go. Every press ends with SB_ENDSCROLL.
+// A disabled window's bars take no press; a bar without range (or without
+// room for its thumb) takes presses only on its arrows.
+void TrackScrollBar(HWND hwnd, WPARAM hit, POINT screen);
 
 // Nothing is queued: waits a little for input (the display's next events, or the
 // script's next step); false when no input can come (nobody is there).

@@ -1,8 +1,12 @@
 // The standard scroll bars of a window (WS_HSCROLL, WS_VSCROLL) in the shape of
 // the Windows calls: each bar keeps a range and a position; the position always
 // lies inside the range. ShowScrollBar switches the bar's style bit, which takes
-// the bar's room from the client area. A visible bar is drawn as a plain track
-// with a thumb in the window's non-client area; clicking it is not supported.
+// the bar's room from the client area. A visible bar is drawn in the window's
+// non-client area as on Windows: an arrow button at each end, the track between
+// them and a thumb at the position's share of the track, drawn again when the
+// position changes. The default window procedure works a press on the bar
+// (platform/nonclient.h, TrackScrollBar): the window gets WM_VSCROLL or
+// WM_HSCROLL with the codes below and sets the position itself.
 #pragma once
 
 #include "platform/wintypes.h"

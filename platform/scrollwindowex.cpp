@@ -46,6 +46,20 @@ void MovePixels(Window* w, const RECT& area, int dx, int dy) {
     Notify(top, QV_WINDOW_PIXELS, &dst);
 }
 
+// The part of w's client area (in its client coordinates) that shows on its
+// top-level surface: inside every ancestor's client area and the surface.
+RECT ShownPart(Window* w) {
+    Window* top = TopLevelOf(w);
+    if (!top || !top->surface) return RECT{0, 0, 0, 0};
+    RECT shown{0, 0, QvSurfaceWidth(top->surface), QvSurfaceHeight(top->surface)};
+    for (Window* a = w; a && a != Desktop(); a = a->parent) {
+        shown = Intersect(shown, ClientSurfaceRect(a));
+        if (a == top) break;
+    }
+    const RECT cs = ClientSurfaceRect(w);
+    return Offset(shown, -cs.left, -cs.top);
+}
+
 }  // namespace
 
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect, HRGN updateRegion,
@@ -84,7 +98,10 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
             SetUpdateParts(w, std::move(parts));
         }
         exposed.push_back(area);
-        Subtract(exposed, moved);
+        // Only what came from the part of the window that shows was moved in:
+        // the rest of the area (its source beyond a parent's edge, or
+        // scrolled further than shows) is uncovered too.
+        Subtract(exposed, Intersect(moved, Offset(ShownPart(w), dx, dy)));
     }
     if (flags & SW_INVALIDATE) {
         for (const RECT& r : exposed) InvalidateClient(w, &r, (flags & SW_ERASE) != 0, false);

@@ -313,6 +313,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case HTCAPTION: SendMessageA(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(SC_MOVE) | HTCAPTION, lParam); break;
                 case HTMENU: SendMessageA(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(SC_MOUSEMENU) | HTMENU, lParam); break;
                 case HTSYSMENU: SendMessageA(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(SC_MOUSEMENU) | HTSYSMENU, lParam); break;
+                case HTVSCROLL:
+                case HTHSCROLL: TrackScrollBar(hwnd, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
                 default:
                     if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
                         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
@@ -321,10 +323,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_NCLBUTTONDBLCLK:
-            // A quick second press on a caption button is a press all the same; on
-            // the system-menu box it closes the window.
+            // A quick second press on a caption button or a scroll bar is a press
+            // all the same; on the system-menu box it closes the window.
             if (wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
                 TrackCaptionButton(hwnd, wParam);
+                return 0;
+            }
+            if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+                TrackScrollBar(hwnd, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
                 return 0;
             }
             if (wParam == HTSYSMENU) {

@@ -9,7 +9,7 @@
 // its pictures arrive leaves the program running. The message window's
 // right-click menu moves to the next message of the list it came from, and
 // deletes the message after asking. The view-scale box of its status bar
-// zooms the body.
+// zooms the body. A long body scrolls with clicks on its scroll bar.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -360,4 +360,95 @@ TEST_F(DisplayMessageCommands, TheStatusBarsScaleBoxZoomsTheBody) {
     const long after = BodyInk(message, g, dir + "/zoom-after.png");
     EXPECT_GT(after, before * 3 / 2) << "see " << dir << "/zoom-before.png and zoom-after.png";
     End();
+}
+
+namespace {
+
+// A message far longer than its window, of numbered lines: no two lines look
+// alike, so the text shown tells how far the body scrolled.
+std::string LongMessageWorld() {
+    std::string body;
+    for (int i = 1; i <= 120; ++i) body += "Upgrade log line " + std::to_string(i) + " of the server\\n";
+    return "server version=5910\n"
+           "user name=demo password=Secret\n"
+           "row type=24 name=Mailbox\n"
+           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+           "folder name=Mailbox rows=1 rect=60,120,300,700\n"
+           "message folder=Mailbox row=0 from=\"Cy Diaz\" to=\"Demo User\" subject=\"Upgrade log\" body=\"" +
+           body + "\" styles=old rect=40,360,400,900\n";
+}
+
+// A received message's body without attachments, in its window: from this
+// row below the window's top edge down to the window's bars, its scroll bar
+// (16 pixels wide) along its right edge, 4 pixels in from the window's.
+constexpr int kBodyTop = 162;
+constexpr int kBodyBarRightInset = 4;
+
+// How many pixels the picture in `area` moved up from `before` to `after`:
+// the least d for which the area's rows from d on in `before` are its rows
+// from 0 on in `after`, with at least `common` rows shared; 0 when nothing
+// moved, -1 when no such d exists.
+int MovedUp(const Picture& before, const Picture& after, const Geometry& area, int common) {
+    if (before.w != after.w || before.h != after.h || area.x + area.w > before.w || area.y + area.h > before.h) return -1;
+    auto row = [&](const Picture& p, int y) {
+        return p.rgb.substr((static_cast<size_t>(area.y + y) * p.w + area.x) * 3, static_cast<size_t>(area.w) * 3);
+    };
+    for (int d = 0; d + common <= area.h; ++d) {
+        bool same = true;
+        for (int y = 0; y + d < area.h && same; ++y) same = row(before, y + d) == row(after, y);
+        if (same) return d;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The body of a long message scrolls with its scroll bar: a click on the
+// track below the thumb moves the text a page on, one on the up arrow a line
+// (16 pixels) back, and one on the track above the thumb, now lower, a page
+// back to the start.
+TEST(DisplayMessages, ClicksOnTheBodysScrollBarScrollItsText) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "identify"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start(LongMessageWorld()), "");
+    Geometry list;
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &list), "");
+    Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(shown.peer.WaitFor("\"Upgrade log\" opened")) << shown.peer.Text();
+    const std::string message = FindWindow("Upgrade log");
+    ASSERT_FALSE(message.empty()) << shown.client->ErrText();
+    WaitSettled(message, 250, 5000);
+    const Geometry g = GeometryOf(message);
+    const std::string dir = shown.home.Path();
+    // The bar's middle; the body's text left of the bar (and right of where
+    // the caret stands), down to the window's bars.
+    const int barX = g.w - kBodyBarRightInset - 8;
+    const int barsTop = g.h - kObjectBarsHeight - 2;
+    const Geometry text{22, kBodyTop + 4, barX - 8 - 4 - 22, barsTop - 4 - kBodyTop - 4, {}};
+    // Clicks at (barX, y) of the window, each a picture after it settled.
+    int shots = 0;
+    auto clickAt = [&](int y) {
+        PastDoubleClickTime();
+        Xdo("mousemove " + Pt(g.x + barX, g.y + y) + " click 1");
+        WaitSettled(message, 250, 5000);
+        return PictureOf(message, dir + "/scroll-" + std::to_string(++shots) + ".png");
+    };
+    const Picture start = PictureOf(message, dir + "/scroll-0.png");
+    ASSERT_GT(start.w, 0);
+    const std::string see = "see the pictures scroll-*.png in " + dir;
+
+    // The track just above the window's bars, below the thumb: a page on, no
+    // line of the start in sight any more.
+    const Picture page = clickAt(barsTop - 8);
+    EXPECT_EQ(MovedUp(start, page, text, 20), -1) << see;
+    EXPECT_NE(page.rgb, start.rgb) << see;
+    // The up arrow, at the bar's top: a line back.
+    const Picture line = clickAt(kBodyTop + 8);
+    EXPECT_EQ(MovedUp(line, page, text, 40), 16) << see;
+    // The track just below the up arrow, above the thumb: back to the start.
+    const Picture back = clickAt(kBodyTop + 16 + 8);
+    EXPECT_EQ(MovedUp(start, back, text, 40), 0) << see;
+    EXPECT_EQ(shown.Stop(), "");
 }

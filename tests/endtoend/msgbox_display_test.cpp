@@ -17,6 +17,7 @@
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/menu_keys.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -142,28 +143,6 @@ TEST(DisplayMessageBoxKeys, TheImportBoxesTakeTheKeysAndGiveThemBack) {
     EXPECT_TRUE(shown.peer.WaitFor("compose-subject obj=", 15000)) << shown.peer.Text();
     SettleUnderPointer();
     EXPECT_EQ(shown.Stop(), "");
-}
-
-// A window's picture as ImageMagick reads it: rows of 8-bit RGB triples.
-struct Picture {
-    int w = 0, h = 0;
-    std::string rgb;
-    // The colour of pixel (x, y) as "r,g,b"; empty outside the picture.
-    std::string At(int x, int y) const {
-        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-        if (x < 0 || y < 0 || x >= w || y >= h || at + 3 > rgb.size()) return {};
-        auto c = [&](size_t i) { return std::to_string(static_cast<unsigned char>(rgb[at + i])); };
-        return c(0) + "," + c(1) + "," + c(2);
-    }
-};
-
-Picture PictureOf(const std::string& window, const std::string& png) {
-    Picture p;
-    if (std::system(("import -window " + window + " '" + png + "'").c_str()) != 0) return p;
-    const std::string size = qvtest::CommandOutput("identify -format '%w %h' '" + png + "'");
-    if (std::sscanf(size.c_str(), "%d %d", &p.w, &p.h) != 2) return p;
-    p.rgb = qvtest::CommandOutput("convert '" + png + "' -depth 8 rgb:-");
-    return p;
 }
 
 // A message box looks like the program's other windows: a title bar with its

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +49,30 @@ inline long SettledDifferingPixels(const std::string& window, const std::string&
         if (off >= 0 && off <= most) break;
     } while (std::chrono::steady_clock::now() < deadline);
     return off;
+}
+
+// A window's picture as ImageMagick reads it: rows of 8-bit RGB triples.
+struct Picture {
+    int w = 0, h = 0;
+    std::string rgb;
+    // The colour of pixel (x, y) as "r,g,b"; empty outside the picture.
+    std::string At(int x, int y) const {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+        if (x < 0 || y < 0 || x >= w || y >= h || at + 3 > rgb.size()) return {};
+        auto c = [&](size_t i) { return std::to_string(static_cast<unsigned char>(rgb[at + i])); };
+        return c(0) + "," + c(1) + "," + c(2);
+    }
+};
+
+// The picture of `window`, written to `png` on the way; empty (w and h 0) when
+// it cannot be taken.
+inline Picture PictureOf(const std::string& window, const std::string& png) {
+    Picture p;
+    if (std::system(("import -window " + window + " '" + png + "'").c_str()) != 0) return p;
+    const std::string size = qvtest::CommandOutput("identify -format '%w %h' '" + png + "'");
+    if (std::sscanf(size.c_str(), "%d %d", &p.w, &p.h) != 2) return p;
+    p.rgb = qvtest::CommandOutput("convert '" + png + "' -depth 8 rgb:-");
+    return p;
 }
 
 }  // namespace appe2e

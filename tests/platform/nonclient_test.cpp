@@ -73,17 +73,7 @@ protected:
     }
 
     // Runs the queue until the script has said everything and nothing waits.
-    static void Play() {
-        for (int guard = 0; guard < 100000; ++guard) {
-            MSG m;
-            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            } else if (!QvInputScriptActive()) {
-                return;
-            }
-        }
-    }
+    static void Play() { QvInputScriptPlay(); }
 
     static std::vector<WPARAM> Commands(UINT msg) {
         std::vector<WPARAM> out;

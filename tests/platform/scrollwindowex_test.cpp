@@ -109,6 +109,30 @@ TEST_F(ScrollEx, OnlyTheUncoveredStripIsRepainted) {
     EXPECT_EQ(ScrollWindowEx(dead, 0, 1, nullptr, nullptr, nullptr, nullptr, 0), ERROR);
 }
 
+// A pane taller than its parent shows only its top; what scrolls into that
+// part from below the parent's edge was never on the screen to be moved, so
+// it is repainted, also when the pane scrolls further than it shows.
+TEST_F(ScrollEx, WhatComesFromBeyondTheParentsEdgeIsRepainted) {
+    gPainted.clear();
+    wintest::CurrentHook() = PaintRows;
+    HWND parent = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 120, 100});
+    HWND pane = Child(parent, 1, RECT{0, 0, 120, 200});
+    struct Case {
+        int by;  // rows the contents move up
+        std::vector<int> rows;  // shown rows checked
+    } cases[] = {{30, {0, 40, 69, 70, 85, 99}}, {150, {0, 10, 49, 50, 99}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.by);
+        gScrolled = 0;
+        InvalidateRect(pane, nullptr, TRUE);
+        UpdateWindow(pane);
+        gScrolled = c.by;
+        ScrollWindowEx(pane, 0, -c.by, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+        UpdateWindow(pane);
+        for (int y : c.rows) EXPECT_EQ(ClientPixel(pane, 3, y), AsPixel(RowColour(y + c.by))) << y;
+    }
+}
+
 TEST_F(ScrollEx, ChildrenMoveOnlyWhenAsked) {
     HWND w = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 150});
     HWND c = Child(w, 1, RECT{10, 20, 50, 60});

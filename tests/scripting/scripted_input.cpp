@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/winuser.h"
 
 namespace {
 
@@ -152,4 +153,16 @@ bool QvInputScriptActive() { return S().active; }
 
 void QvInputScriptEnd() {
     if (S().active) EndScript();
+}
+
+void QvInputScriptPlay() {
+    for (int guard = 0; guard < 100000; ++guard) {
+        MSG m;
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        } else if (!QvInputScriptActive()) {
+            return;
+        }
+    }
 }

@@ -19,3 +19,6 @@ void QvInputScriptWheel(DWORD atMs, int delta);
 bool QvInputScriptActive();
 // Drops the remaining events (the buttons are released).
 void QvInputScriptEnd();
+// Runs the queue (translated and dispatched) until the script has said
+// everything and nothing waits.
+void QvInputScriptPlay();
