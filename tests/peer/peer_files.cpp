@@ -1,6 +1,8 @@
 #include "tests/peer/peer_files.h"
 
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -132,6 +134,21 @@ std::vector<uint8_t> WorldFileContents(const WorldFile& file) {
     }
     return out;
 }
+
+// New room of many megabytes is backed by the system's large pages where it
+// has them: the bytes of an upload then fault in a page every 2 MB, not every
+// 4 KB (a 100 MB upload's first run took a fault for each packet or so).
+namespace {
+void BackWithLargePages(std::vector<uint8_t>& room) {
+    constexpr size_t kLarge = size_t{2} << 20;
+    if (room.capacity() < 2 * kLarge) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(room.data()) & ~(page - 1);
+    const auto end = reinterpret_cast<uintptr_t>(room.data()) + room.capacity();
+    // Only advice: without large pages the room works the same.
+    madvise(reinterpret_cast<void*>(first), (end - first) & ~(page - 1), MADV_HUGEPAGE);
+}
+}  // namespace
 
 std::string Sha256Hex(const uint8_t* data, size_t length) {
     unsigned char md[EVP_MAX_MD_SIZE];
@@ -310,7 +327,10 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
         u.held.clear();
         spare_ = {};
     }
-    u.held.reserve(room);
+    if (u.held.capacity() < room) {
+        u.held.reserve(room);
+        BackWithLargePages(u.held);
+    }
     uint8_t r[10] = {};
     PutBe16(r + 2, static_cast<uint16_t>(id));
     const auto kept = kept_.find(name);
