@@ -25,6 +25,7 @@ CQVConnObject* CQVConnObject::gpLastQVConnObj = nullptr;
 tConObjAppState CQVConnObject::sAppState = kConnAppNotStarted;
 int32_t CQVConnObject::sUploadIdler = 0;
 tConnPriorityHook CQVConnObject::sPriorityHook;
+tConnRestHook CQVConnObject::sRestHook;
 
 namespace {
 
@@ -290,6 +291,10 @@ void CQVConnObject::DeleteMe(CQVConnObject** ref) {
 
 void CQVConnObject::RaisePriority() {
     if (sPriorityHook) sPriorityHook();
+}
+
+void CQVConnObject::LetLoopRest() {
+    if (sRestHook) sRestHook();
 }
 
 int CQVConnObject::GetServerVersion() const {
@@ -616,6 +621,13 @@ int CQVConnObject::ConnIdle(int flags) {
         }
     }
     if ((flags & kIdleReceive) && ReceivesInState(fState)) result = PollZOV();
+    // The line took the rest of the upload's bytes in this pass (a receive
+    // looks at it too): the loop that was left to rest keeps turning, as no
+    // wake-up for room comes now.
+    if (fUploadWaitsForLine && (!fLink || !ZOVWriteWaiting(fLink))) {
+        fUploadWaitsForLine = false;
+        RaisePriority();
+    }
     return result;
 }
 
@@ -816,13 +828,15 @@ void CQVConnObject::AbortAllTransfers() {
 }
 
 void CQVConnObject::DriveUploads() {
+    fUploadWaitsForLine = false;
     for (CQVServObject* o = fServObjects; o; o = o->fNextObj) {
         if (!o->IsUploader()) continue;
-        // The loop keeps turning without rest while an upload runs; a
-        // download that waits for its server's next packet (the count holds
-        // every transfer) lets it sleep until the link wakes it.
-        RaisePriority();
+        // The loop keeps turning without rest while an upload runs (but see
+        // the full line below); a download that waits for its server's next
+        // packet (the count holds every transfer) lets it sleep until the
+        // link wakes it.
         if (o->fObjID == kUploadEndedObjID) {
+            RaisePriority();
             delete o;
             break;
         }
@@ -841,6 +855,18 @@ void CQVConnObject::DriveUploads() {
             if (ZOVStatus(fLink, &flags, nullptr) != 0 || !(flags & kLinkCanSend)) break;
         }
         FlushZOV();
+        // The line holds bytes it could not take (the server reads more
+        // slowly than this side sends): nothing more goes before it has room,
+        // and its room wakes the loop. Until then the loop sleeps in its wait
+        // instead of polling the full line, and the pass after the wake-up
+        // drives the upload at once.
+        if (fLink && ZOVWriteWaiting(fLink)) {
+            fUploadWaitsForLine = true;
+            sLowIdleCount = 0;
+            LetLoopRest();
+        } else {
+            RaisePriority();
+        }
         break;
     }
 }

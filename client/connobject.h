@@ -40,6 +40,8 @@ using tConnYieldProc = std::function<void()>;
 using tEnumServObjProc = std::function<int(CQVServObject* obj)>;
 // Called whenever replies arrive or uploads run.
 using tConnPriorityHook = std::function<void()>;
+// Called when an upload waits for its line to take what it has sent.
+using tConnRestHook = std::function<void()>;
 
 // The 78-byte login reply as the connection keeps it (host order).
 struct tLoginReply {
@@ -97,6 +99,11 @@ public:
     // Called whenever replies arrive or uploads run, so that the main loop
     // keeps polling instead of sleeping (the framework installs it).
     static void SetPriorityHook(tConnPriorityHook hook) { sPriorityHook = std::move(hook); }
+    // Called when the upload pass finds its line full (the socket took only
+    // part of what was sent, and wakes the loop when it has room): the main
+    // loop may then sleep in its wait instead of polling (the framework
+    // installs it).
+    static void SetRestHook(tConnRestHook hook) { sRestHook = std::move(hook); }
     static tConObjAppState GetAppState() { return sAppState; }
     static int32_t GetUploadIdler() { return sUploadIdler; }
 
@@ -296,6 +303,7 @@ private:
     int AnswerChallenge(const std::string& challenge);
     void FailLogin(int32_t error);
     void RaisePriority();
+    static void LetLoopRest();
     void ClearTexts();
     void WipeSecrets();
     // Overwrites a text that held a secret, then empties it.
@@ -312,6 +320,7 @@ private:
 
     static CQVConnObject* gpLastQVConnObj;
     static tConnPriorityHook sPriorityHook;
+    static tConnRestHook sRestHook;
     static tConObjAppState sAppState;
     static int32_t sUploadIdler;
 
@@ -366,6 +375,7 @@ private:
     int32_t fMaxObjID = 0;
     int32_t fPollLoopCount = 8;
     uint32_t fRecordsSent = 0;  // requests handed to the link, for the upload pass to see progress
+    bool fUploadWaitsForLine = false;  // the last upload pass left the loop to rest until the line has room
     uint32_t fConnectTime = 0;
     uint32_t fLocalLoginTime = 0;
     tLinkCB* fLink = nullptr;

@@ -147,6 +147,7 @@ CQVApp::~CQVApp() {
     QvSecretFree(fDigest, sizeof fDigest);
     if (gQVApp == this) gQVApp = nullptr;
     CQVConnObject::SetPriorityHook(nullptr);
+    CQVConnObject::SetRestHook(nullptr);
     gSystemPriority = 0;
 }
 
@@ -158,6 +159,8 @@ int CQVApp::IQVApp(const char* commandLine) {
     // While replies arrive or uploads run, the main loop polls instead of
     // sleeping for the next passes.
     CQVConnObject::SetPriorityHook([] { gSystemPriority = gMaxSystemPriority; });
+    // An upload whose line is full lets the loop sleep until the line wakes it.
+    CQVConnObject::SetRestHook([] { gSystemPriority = 0; });
     gStartUpTicks = TQTickCount();
     AnchorMenus();
     gpSettingsFile = NewDiskFile();

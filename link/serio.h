@@ -61,6 +61,9 @@ public:
     virtual uint8_t* ReadAhead(uint32_t* count);
     // Marks the first n of those bytes read.
     virtual void SkipReadAhead(uint32_t n);
+    // Whether a write the line did not take whole wakes the program's loop
+    // once the line has room for more (its wait watches the line for it).
+    virtual bool WakesWhenWritable() const { return false; }
 
     volatile int16_t* writingFlag = nullptr;
     volatile int16_t* readStatus = nullptr;

@@ -429,6 +429,12 @@ extern "C" int ZOVRecordWaiting(tLinkCB* block) {
     return block->dataLink->InputWaiting() ? 1 : 0;
 }
 
+extern "C" int ZOVWriteWaiting(tLinkCB* block) {
+    if (!ZOVIsValid(block) || block->phase != kZOVPhaseData || !block->dataLink) return 0;
+    const CDLink* link = block->dataLink;
+    return link->stream && link->stream->WakesWhenWritable() && link->writingFlag && *link->writingFlag == 1 ? 1 : 0;
+}
+
 extern "C" int ZOVSendPacket(tLinkCB* block, int code, const void* record, int length, int isReply) {
     if (!ZOVIsValid(block)) return kZOVErrLinkFailed;
     if (length < 0 || length > 255) return kZOVErrTooLarge;  // one length byte

@@ -112,6 +112,10 @@ int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply);
 // whole packet waits in what the link has already read from the line: the
 // link holds it, and the socket no longer shows it to a wait on the socket.
 int ZOVRecordWaiting(tLinkCB* block);
+// 1 while a link in its data phase holds bytes the line has not taken yet
+// and its line wakes the program's loop when it has room for them: a sender
+// can then leave the loop to wait instead of looking again and again.
+int ZOVWriteWaiting(tLinkCB* block);
 int ZOVClose(tLinkCB* block);
 int ZOVDispose(tLinkCB* block);
 void ZOVDebug(tLinkCB* block, const char* text);

@@ -53,6 +53,8 @@ public:
     int Write(const void* buffer, uint32_t count) override;
     int WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy) override;
     int WriteGather(const struct iovec* parts, int count, volatile int16_t** busy) override;
+    // A write left waiting arms the loop's watch for room (Arm).
+    bool WakesWhenWritable() const override { return true; }
     void Flush(int input, int output) override;
     int Status(uint32_t* state, uint32_t* count) override;
     int Idle() override;

@@ -213,6 +213,8 @@ public:
         return true;
     }
     int Port() const { return port_; }
+    // The world server's process (each client's session runs in a child of it).
+    pid_t Pid() const { return proc_.Pid(); }
     std::string Transcript() const { return dir_ + "/transcript.txt"; }
     // The lines the peer has written whole.
     std::string Text() const { return ReadWholeLines(Transcript()); }

@@ -140,6 +140,37 @@ std::string Sha256Hex(const uint8_t* data, size_t length) {
     return Hex(md, n);
 }
 
+Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
+
+Sha256Stream::Sha256Stream(const Sha256Stream& other) : ctx_(EVP_MD_CTX_new()), size_(other.size_) {
+    EVP_MD_CTX_copy_ex(ctx_, other.ctx_);
+}
+
+Sha256Stream& Sha256Stream::operator=(const Sha256Stream& other) {
+    if (this != &other) {
+        EVP_MD_CTX_copy_ex(ctx_, other.ctx_);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256Stream::Add(const uint8_t* data, size_t length) {
+    if (length == 0) return;
+    EVP_DigestUpdate(ctx_, data, length);
+    size_ += length;
+}
+
+std::string Sha256Stream::Hex() const {
+    EVP_MD_CTX* end = EVP_MD_CTX_new();
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    const bool ok = EVP_MD_CTX_copy_ex(end, ctx_) && EVP_DigestFinal_ex(end, md, &n);
+    EVP_MD_CTX_free(end);
+    return ok ? peer::Hex(md, n) : "";
+}
+
 const WorldFile* FileServer::FileOfRow(int row) const {
     for (const WorldFile& f : world_.files)
         if (f.row == row) return &f;
@@ -302,15 +333,6 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
               static_cast<int16_t>(Be16(&p[2])), Be32(&p[6 + 42]));
     UploadState& u = uploads_[id];
     u.name = name;
-    // The announced size is room made at once, not a copy of all the bytes
-    // so far at every doubling (a 100 MB upload).
-    const size_t room = std::min<size_t>(Be32(&p[6 + 42]), size_t{1} << 30);
-    if (spare_.capacity() >= room && room > 0) {
-        u.held = std::move(spare_);
-        u.held.clear();
-        spare_ = {};
-    }
-    u.held.reserve(room);
     uint8_t r[10] = {};
     PutBe16(r + 2, static_cast<uint16_t>(id));
     const auto kept = kept_.find(name);
@@ -318,9 +340,9 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
         // What an earlier upload of this name left: it goes on from there.
         u.held = kept->second;
         kept_.erase(kept);
-        out_->Log("upload obj=%d resumes at %zu", id, u.held.size());
+        out_->Log("upload obj=%d resumes at %zu", id, u.held.Size());
         PutBe16(r + 4, 12);
-        PutBe32(r + 6, static_cast<uint32_t>(u.held.size()));
+        PutBe32(r + 6, static_cast<uint32_t>(u.held.Size()));
     } else if (const WorldFile* f = FileNamed(name)) {
         if (f->refuseUpload) {
             out_->Log("upload obj=%d refused error=%d", id, f->refuseUpload);
@@ -333,9 +355,9 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
         if (f->resumeAt) {
             // The server already holds the first part of this file.
             std::vector<uint8_t> data = WorldFileContents(*f);
-            u.held.assign(data.begin(), data.begin() + std::min(f->resumeAt, f->size));
+            u.held.Add(data.data(), std::min(f->resumeAt, f->size));
             PutBe16(r + 4, 12);
-            PutBe32(r + 6, static_cast<uint32_t>(u.held.size()));
+            PutBe32(r + 6, static_cast<uint32_t>(u.held.Size()));
         }
     }
     peer_->Xmit(21 | kReplyBit, r, sizeof r);
@@ -363,13 +385,13 @@ void FileServer::Packet(UploadState& u, int16_t id, const std::vector<uint8_t>& 
     ++u.packets;
     u.largest = std::max(u.largest, count);
     if (kind == 12) {
-        u.held.insert(u.held.end(), p.begin() + 8, p.begin() + 8 + static_cast<long>(count));
+        u.held.Add(p.data() + 8, count);
         u.received += count;
     }
-    if (u.failAt && u.held.size() >= u.failAt) {
+    if (u.failAt && u.held.Size() >= u.failAt) {
         u.failed = true;
         kept_[u.name] = u.held;
-        out_->Log("upload obj=%d failed at %zu", id, u.held.size());
+        out_->Log("upload obj=%d failed at %zu", id, u.held.Size());
         uint8_t r[6] = {};
         PutBe16(r, kErrRestricted);
         PutBe16(r + 2, static_cast<uint16_t>(id));
@@ -377,12 +399,8 @@ void FileServer::Packet(UploadState& u, int16_t id, const std::vector<uint8_t>& 
         return;
     }
     if (kind == 13 && (word & kLastPacket)) {
-        out_->Log("upload obj=%d done bytes=%zu sha256=%s packets=%d largest=%zu received=%zu", id, u.held.size(),
-                  Sha256Hex(u.held.data(), u.held.size()).c_str(), u.packets, u.largest, u.received);
-        // The bytes are told by their digest now; their room serves the next
-        // upload.
-        if (u.held.capacity() > spare_.capacity()) spare_ = std::move(u.held);
-        u.held = {};
+        out_->Log("upload obj=%d done bytes=%zu sha256=%s packets=%d largest=%zu received=%zu", id, u.held.Size(),
+                  u.held.Hex().c_str(), u.packets, u.largest, u.received);
     }
 }
 

@@ -3,7 +3,7 @@
 // by opening the row (request 7: the open reply, the file's information as
 // object data 43, then the data fork), or pushed unasked after the login; and
 // uploads (request 21) that the server may ask to resume at an offset, whose
-// bytes it keeps and reports by their SHA-256.
+// bytes it reports by their count and SHA-256.
 //
 //   file name=NAME size=N [seed=N] [chunk=N] [cut-at=N] [extra=N] [push=1]
 //        [resume-at=N] [fail-at=N] [refuse-upload=ERROR] [auto-open=1] [text=1] [type=CODE]
@@ -29,6 +29,8 @@
 // packets=P largest=L received=R" (R: the data bytes of this upload),
 // "upload obj=O failed at N", "upload obj=O refused error=E".
 #pragma once
+
+#include <openssl/evp.h>
 
 #include <cstdint>
 #include <map>
@@ -68,6 +70,24 @@ bool ParseFileDirective(const std::vector<std::string>& words, World* world, std
 // The contents of a file of the world.
 std::vector<uint8_t> WorldFileContents(const WorldFile& file);
 std::string Sha256Hex(const uint8_t* data, size_t length);
+
+// The SHA-256 of bytes that come a piece at a time, and their count: what the
+// server holds of an upload, told without keeping the bytes.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    Sha256Stream(const Sha256Stream& other);
+    Sha256Stream& operator=(const Sha256Stream& other);
+    ~Sha256Stream();
+    void Add(const uint8_t* data, size_t length);
+    // The digest of the bytes so far, in hex; more may be added after.
+    std::string Hex() const;
+    size_t Size() const { return size_; }
+
+private:
+    EVP_MD_CTX* ctx_;
+    size_t size_ = 0;
+};
 // A world value with "%XX" standing for the byte XX.
 std::string UnescapeWorldText(const std::string& text);
 
@@ -102,7 +122,9 @@ private:
 
     struct UploadState {
         std::string name;
-        std::vector<uint8_t> held;
+        // The bytes the server has: digested as they come, never kept (room
+        // for 100 MB costs the server a page fault every 4 KB of them).
+        Sha256Stream held;
         size_t received = 0;
         uint32_t failAt = 0;
         int packets = 0;
@@ -113,12 +135,8 @@ private:
     Peer* peer_;
     Transcript* out_;
     std::map<int16_t, UploadState> uploads_;
-    // The bytes of failed uploads, by name, for an upload that resumes.
-    std::map<std::string, std::vector<uint8_t>> kept_;
-    // The room of the last upload done, emptied, for the next one: its pages
-    // are the process's already, where new room of 100 MB would cost a page
-    // fault every 4 KB as the bytes arrive.
-    std::vector<uint8_t> spare_;
+    // What failed uploads held, by name, for an upload that resumes.
+    std::map<std::string, Sha256Stream> kept_;
     // The generated files sent in this session, by seed, size and kind.
     struct Generated {
         std::vector<uint8_t> bytes;

@@ -474,6 +474,70 @@ TEST_F(Transfers, AnUploadPassSendsWhileTheLinkHasRoomNotEightPacketsAtATime) {
         << Peer();
 }
 
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t close = line.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent)
+            out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+// While the server takes nothing (its session stopped), the socket fills and
+// the link keeps what it could not take: the upload's passes then leave the
+// program's loop to sleep until the line has room, rather than keeping it
+// polling the full line. Once the server reads again the line's room wakes
+// the loop, and the file arrives whole.
+TEST_F(Transfers, AnUploadWhoseLineIsFullLetsTheLoopSleepAndGoesOnWhenTheServerReads) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=big.bin size=24000000\n"));
+    Download(0, "big.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::vector<pid_t> sessions = ChildrenOf(peer.Pid());
+    ASSERT_EQ(sessions.size(), 1u);
+    int raised = 0, rested = 0;
+    CQVConnObject::SetPriorityHook([&] { ++raised; });
+    CQVConnObject::SetRestHook([&] { ++rested; });
+    struct Hooks {
+        pid_t session;
+        ~Hooks() {
+            kill(session, SIGCONT);
+            CQVConnObject::SetPriorityHook(nullptr);
+            CQVConnObject::SetRestHook(nullptr);
+        }
+    } hooks{sessions[0]};
+    ASSERT_NO_FATAL_FAILURE(Upload(folder + "/big.bin", 0));
+    ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 name=big.bin") != std::string::npos; })) << Peer();
+    ASSERT_EQ(kill(sessions[0], SIGSTOP), 0);
+    ASSERT_TRUE(Drive([&] { return ZOVWriteWaiting(conn->GetLCB()) == 1; }, 30000)) << "the line never filled";
+    // Every pass drives the upload now (the idler's passes between upload
+    // passes wait for the wake-up instead), and none keeps the loop polling.
+    raised = rested = 0;
+    for (int pass = 0; pass < 30; ++pass) CQVConnObject::Idle(3);
+    EXPECT_EQ(conn->GetTransferCount(), 1);
+    EXPECT_EQ(ZOVWriteWaiting(conn->GetLCB()), 1);
+    EXPECT_EQ(raised, 0) << "a pass kept the loop polling a full line";
+    // The first upload pass may come after the idler's passes; every pass
+    // after it drives the upload.
+    EXPECT_GE(rested, 30 - CQVConnObject::GetUploadIdler()) << "the waiting upload was not driven at every pass";
+    ASSERT_EQ(kill(sessions[0], SIGCONT), 0);
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_GT(raised, 0);
+    ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 done") != std::string::npos; })) << Peer();
+    EXPECT_NE(Peer().find("done bytes=24000000 sha256=" + Sha256OfFile(folder + "/big.bin")), std::string::npos)
+        << Peer();
+    EXPECT_TRUE(conn->reported.empty());
+}
+
 TEST_F(Transfers, MoreDataThanAnnouncedIsRefusedAndTheFileStaysPartial) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=over.bin size=10500 extra=3000\n"));
     Download(0, "over.bin");
