@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "document/docimage.h"
 #include "editor/controlbar.h"
@@ -62,6 +63,16 @@ void UndoLabel(int32_t command, int16_t fallback, CAction* action) {
 }
 
 bool RightButton() { return gEvent.rightButton != 0; }
+
+// The name of the font the style's text is drawn in: the face the document's
+// font map gives its font, else the name the style carries, else Arial, in
+// which the text measurer draws a style without a font of its own.
+std::string FontInUse(const CTextStyle* style) {
+    std::string face;
+    if (gpDocFontMap && gpDocFontMap->GetFontFace(style->GetFontIndex(), &face) && !face.empty()) return face;
+    if (style->font && style->font->name && !style->font->name->empty()) return *style->font->name;
+    return "Arial";
+}
 
 }  // namespace
 
@@ -561,7 +572,14 @@ void CDocEditPane::UpdateControlBar(CStyle* style) {
     controlBar->SetLong(CEditControlBar::kViewBox, int32_t(viewMode));
     if (style->ClassID() == kClassTextStyle) {
         const auto* t = static_cast<const CTextStyle*>(style);
-        controlBar->SetLong(CEditControlBar::kFontBox, t->GetFontIndex());
+        // The font box names the font (its value is a place in the
+        // system's font list, not the document's font index).
+        const std::string face = FontInUse(t);
+        char shown[256] = {};
+        int32_t length = sizeof shown - 1;
+        CBox* fontBox = controlBar->GetBoxPtr(CEditControlBar::kFontBox);
+        if (fontBox && (!controlBar->GetText(fontBox, shown, &length) || std::string(shown, size_t(std::max(length, 0))) != face))
+            controlBar->SetText(fontBox, face.data(), int32_t(face.size()));
         controlBar->SetLong(CEditControlBar::kSizeBox, t->size);
     } else if (style->ClassID() == kClassPictureStyle && selObject && selObject->ClassID() == kClassBodyPicture) {
         int32_t zoom = 1000;
