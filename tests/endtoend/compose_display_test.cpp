@@ -222,6 +222,60 @@ TEST(DisplayCompose, ANameTypedWhenTheWindowClosesIsLookedUpFirst) {
     EXPECT_EQ(desktop.peer.Stop(), 0);
 }
 
+// Ctrl+N on the desktop and the new message on the screen, settled; the To
+// line has the keys. Its window and geometry; empty, else what went wrong.
+std::string NewMessageShown(ShownDesktop& desktop, std::string* message, Geometry* g) {
+    Xdo("windowfocus --sync " + desktop.window);
+    Xdo("key ctrl+n");
+    if (!desktop.peer.WaitFor("[1] compose obj=")) return desktop.peer.Text();
+    *message = FindWindow("New Message");
+    if (message->empty()) return "no new message";
+    Settle(*message);
+    *g = GeometryOf(*message);
+    Xdo("windowfocus --sync " + *message);
+    return {};
+}
+
+// File > Send in the window at `g`.
+void SendByFileMenu(const Geometry& g) {
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+}
+
+// A message written with the keyboard alone: Tab goes from the To line to Cc,
+// to the subject and from there on to the body (the date and the status line
+// below the subject are not the writer's), where the text typed goes.
+TEST(DisplayCompose, TabLeadsFromTheSubjectToTheBody) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kComposeDisplayWorld), "");
+    std::string message;
+    Geometry g;
+    ASSERT_EQ(NewMessageShown(desktop, &message, &g), "");
+    Xdo("type --delay 60 'bo c'");
+    Xdo("key Tab");
+    ASSERT_TRUE(desktop.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << desktop.peer.Text();
+    SettleUnderPointer();
+    Xdo("key Tab");
+    Xdo("type --delay 60 'Figures'");
+    Xdo("key Tab");
+    EXPECT_TRUE(desktop.peer.WaitFor("compose-subject obj=51 \"Figures\"")) << desktop.peer.Text();
+    SettleUnderPointer();
+    Xdo("type --delay 60 'Here they are.'");
+    SettleUnderPointer();
+    SendByFileMenu(g);
+    ASSERT_TRUE(desktop.peer.WaitFor("] sent obj=51")) << desktop.peer.Text() << desktop.client->ErrText();
+    EXPECT_NE(desktop.peer.Text().find("sent obj=51 to=[Bo Chen] cc=[] bcc=[] subject=\"Figures\" body=\"Here they are.\""),
+              std::string::npos)
+        << desktop.peer.Text();
+    desktop.client->Signal(SIGTERM);
+    EXPECT_EQ(desktop.client->Wait(), 0) << desktop.client->ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
+}
+
 // A new message whose server holds the first part of an attachment's upload:
 // the world starts every new message with "half.bin", of which it has the
 // first 100,000 bytes of the file the test writes. Ctrl+N opens it and a

@@ -1021,6 +1021,20 @@ TEST_F(MessageBodyTest, TabInADraftsEnvelopeMovesBetweenTheFieldsAndSkipsTheirLa
         gEvent.shift = false;
         EXPECT_EQ(focused(), m.to);
     }
+    // The date and the status line below the subject are the server's, no
+    // tab stops: the subject is the envelope's last, and Tab from it wraps to
+    // the envelope's first (as it leaves for the next pane, the body); back
+    // from there Shift+Tab comes to the subject again.
+    form->SelectField(kEnvSubject);
+    ASSERT_EQ(focused(), kEnvSubject);
+    form->HandleKey(9, 9);
+    EXPECT_NE(focused(), kEnvDate);
+    EXPECT_NE(focused(), kEnvStatusLine);
+    EXPECT_NE(focused(), kEnvSubject);
+    gEvent.shift = true;
+    form->HandleKey(9, 9);
+    gEvent.shift = false;
+    EXPECT_EQ(focused(), kEnvSubject);
 }
 
 // The server's answer to a look-up (request 30) in the wire's order: no
