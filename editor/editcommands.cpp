@@ -79,6 +79,8 @@ std::string FontInUse(const CTextStyle* style) {
 // ---------------------------------------------------------------------------
 // Commands
 
+bool CDocEditPane::MayFormat() { return CanEdit() || !host || host->FormatsReadOnlyText(); }
+
 long CDocEditPane::DoCommand(long command) {
     int32_t lo = 0, hi = 0;
     GetSelection(&lo, &hi);
@@ -255,6 +257,9 @@ long CDocEditPane::DoCommand(long command) {
             if (const long handled = DoDialogCommand(command)) return handled;
             return CEditor::DoCommand(command);
     }
+    // The style commands change how the text looks: not in read-only text
+    // that is not the reader's to format.
+    if (!MayFormat()) return 1;
     if (paragraphs) {
         GetParagraphBounds(&lo, &hi);
         if (modes.para == 0) {
@@ -399,7 +404,8 @@ void CDocEditPane::UpdateMenus() {
         UndoLabel(17, 2, next);
     }
     // 4. Format.
-    bar->EnableCmd(530);
+    const bool formats = MayFormat();
+    if (formats) bar->EnableCmd(530);
     Label(530, int16_t(FormatVariant(selClass)));
     if (selClass == kClassBodyPicture && CanViewImages()) {
         bar->EnableCmd(161);
@@ -434,14 +440,14 @@ void CDocEditPane::UpdateMenus() {
                 break;
             }
     if (right && edits && (selClass == kClassBodyLink || inLinkStyle)) bar->EnableCmd(514);
-    bar->EnableCmd(511);
-    if (!right) {
+    if (formats) bar->EnableCmd(511);
+    if (!right && formats) {
         bar->EnableCmd(510);
         bar->EnableCmd(708);
     }
     // 6. With a selection.
     if (!empty) {
-        bar->EnableCmd(105);
+        if (formats) bar->EnableCmd(105);
         if (edits && selClass != kClassBodyLink && !ContainsBodyObject(kClassBodyLink, lo, hi)) bar->EnableCmd(703);
     }
     // 7. Insertions.
@@ -485,7 +491,7 @@ void CDocEditPane::UpdateMenusFromStyle(CStyle* style) {
     const bool barShown = host && host->EditBarShown();
     int32_t lo = 0, hi = 0;
     GetSelection(&lo, &hi);
-    const bool enable = !(right && barShown);
+    const bool enable = !(right && barShown) && MayFormat();
     if (enable) {
         if (!right || selClass == kClassBodyText || selClass == kClassBodyRule) bar->EnablePeers(kFirstColourCmd, 2);
         if (!right || selClass == kClassBodyText) {

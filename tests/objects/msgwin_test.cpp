@@ -42,6 +42,9 @@
 #include "framework/windows/undo.h"
 #include "document/bodyobjects.h"
 #include "foundation/dialogs.h"
+#include "foundation/menubar.h"
+#include "document/styles.h"
+#include "framework/windows/fwtypes.h"
 #include "foundation/handles.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/body.h"
@@ -875,6 +878,46 @@ TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThe
     for (CStyleRun* run = message->GetBody()->GetPane()->GetStyleManager().FirstRun(); run; run = run->next)
         runs.push_back(run->length);
     EXPECT_EQ(runs, (std::vector<int32_t>{11, 12, 5}));
+}
+
+// A received message is read only: the right-click menu of its body offers
+// Copy for a selection and no command that would change the text or how it
+// looks, and those commands, sent all the same (a key, another menu), change
+// nothing.
+TEST_F(MessageBodyTest, AReceivedBodyOffersCopyButNoEditingOrFormattingAndTakesNone) {
+    const std::string text = "Release plan\rfor Friday";
+    Open(1252, static_cast<int32_t>(text.size()));
+    Feed(kODBodyText, text, true);
+    Feed(kODEndOfData, "", true);
+    ASSERT_EQ(PaneText(), text);
+    CBodyPane* pane = message->GetBody()->GetPane();
+    pane->SetSelect(0, 7, 0, 0, 0);
+    const std::vector<long> menu = msgwinfixtures::RightClickMenuCommandsWithin(pane);
+    EXPECT_EQ(std::count(menu.begin(), menu.end(), 19), 1) << "Copy";
+    // Undo, Redo, Cut, Paste, Clear; bold, italic, underline, plain and the
+    // other faces, smaller and larger, reset to default, the first colour;
+    // alignment, indents, paragraphs, the selection's and the document's
+    // formats; the insertions and the link.
+    const long editing[] = {16,  17,  18,  20,  21,  30,  31,  32,  33,  38,  39,  40,  54,  55,
+                            105, kFirstColourCmd, 558, 559, 560, 562, 563, 511, 530, 510, 708, 501, 555, 700,
+                            703, 540, 709, 506};
+    for (long c : editing) EXPECT_EQ(std::count(menu.begin(), menu.end(), c), 0) << "command " << c;
+    const CTextStyle before(pane->NearestTextStyle(2, 1));
+    for (long c : {31L, 32L, 33L, 55L, 563L, 560L, 105L}) {
+        SCOPED_TRACE(c);
+        pane->SetSelect(0, 7, 0, 0, 0);
+        pane->DoCommand(c);
+        const CTextStyle* now = pane->NearestTextStyle(2, 1);
+        EXPECT_EQ(now->face, before.face);
+        EXPECT_EQ(now->size, before.size);
+        EXPECT_EQ(now->leftIndent, before.leftIndent);
+        EXPECT_EQ(now->alignment, before.alignment);
+    }
+    TQTextStyle red{};
+    red.colour = TQRGBColour{0xFF, 0, 0, 0};
+    pane->DoStyle(kStyleColour, &red);
+    EXPECT_EQ(pane->NearestTextStyle(2, 1)->foreColour, before.foreColour);
+    EXPECT_EQ(PaneText(), text);
 }
 
 // The body's text arrives in pieces after its styles, with pauses long enough
