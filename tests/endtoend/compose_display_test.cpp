@@ -10,6 +10,7 @@
 
 #include <poll.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +272,50 @@ TEST(DisplayCompose, TabLeadsFromTheSubjectToTheBody) {
     EXPECT_NE(desktop.peer.Text().find("sent obj=51 to=[Bo Chen] cc=[] bcc=[] subject=\"Figures\" body=\"Here they are.\""),
               std::string::npos)
         << desktop.peer.Text();
+    desktop.client->Signal(SIGTERM);
+    EXPECT_EQ(desktop.client->Wait(), 0) << desktop.client->ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
+}
+
+// The pixels of the selection's colour (navy) in the rectangle of the
+// window's picture; -1 when the picture cannot be made or read.
+long NavyPixels(const std::string& window, const std::string& shot, int x, int y, int w, int h) {
+    if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
+    const std::string n = qvtest::CommandOutput("convert '" + shot + "' -crop " + std::to_string(w) + "x" +
+                                                std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                                " +repage -fill black +opaque '#000080' -fill white -opaque '#000080'"
+                                                " -format '%[fx:round(mean*w*h)]' info:");
+    return n.empty() || !std::isdigit(static_cast<unsigned char>(n[0])) ? -1 : std::atol(n.c_str());
+}
+
+// A message sent while its empty Cc line has the keys (Tab went there from
+// the To line): once sent, the envelope is read only and the Cc line is drawn
+// as the empty line it is, not as a band of the selection's colour.
+TEST(DisplayCompose, AnEmptyCcLineIsDrawnEmptyOnceTheMessageIsSent) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kComposeDisplayWorld), "");
+    std::string message;
+    Geometry g;
+    ASSERT_EQ(NewMessageShown(desktop, &message, &g), "");
+    Xdo("type --delay 60 'bo c'");
+    Xdo("key Tab");
+    ASSERT_TRUE(desktop.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << desktop.peer.Text();
+    SettleUnderPointer();
+    SendByFileMenu(g);
+    ASSERT_TRUE(desktop.peer.WaitFor("] sent obj=51 to=[Bo Chen] cc=[]")) << desktop.peer.Text() << desktop.client->ErrText();
+    // The Cc line's inside, in the window's picture: grey, as the lines
+    // around it.
+    const std::string shot = desktop.home.Path() + "/sent.png";
+    long navy = -1;
+    for (int i = 0; i < 10; ++i) {
+        Settle(message);
+        navy = NavyPixels(message, shot, 90, 98, 400, 8);
+        if (navy == 0) break;
+    }
+    EXPECT_EQ(navy, 0) << "see " << shot;
     desktop.client->Signal(SIGTERM);
     EXPECT_EQ(desktop.client->Wait(), 0) << desktop.client->ErrText();
     EXPECT_EQ(desktop.peer.Stop(), 0);
