@@ -290,7 +290,8 @@ long NavyPixels(const std::string& window, const std::string& shot, int x, int y
 
 // A message sent while its empty Cc line has the keys (Tab went there from
 // the To line): once sent, the envelope is read only and the Cc line is drawn
-// as the empty line it is, not as a band of the selection's colour.
+// as the empty line it is, not as a band of the selection's colour, also
+// when it is clicked.
 TEST(DisplayCompose, AnEmptyCcLineIsDrawnEmptyOnceTheMessageIsSent) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert"});
@@ -310,6 +311,15 @@ TEST(DisplayCompose, AnEmptyCcLineIsDrawnEmptyOnceTheMessageIsSent) {
     // around it.
     const std::string shot = desktop.home.Path() + "/sent.png";
     long navy = -1;
+    for (int i = 0; i < 10; ++i) {
+        Settle(message);
+        navy = NavyPixels(message, shot, 90, 98, 400, 8);
+        if (navy == 0) break;
+    }
+    EXPECT_EQ(navy, 0) << "see " << shot;
+    // A click on the empty line, which takes the focus there, selects
+    // nothing that would show.
+    Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
     for (int i = 0; i < 10; ++i) {
         Settle(message);
         navy = NavyPixels(message, shot, 90, 98, 400, 8);
