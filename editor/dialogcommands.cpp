@@ -16,13 +16,13 @@ long CDocEditPane::DoDialogCommand(long command) {
             if (CanEdit()) DoPasteSpecial();
             return 1;
         case 510:
-            FormatDocProps(0);
+            if (MayFormat()) FormatDocProps(0);
             return 1;
         case 708:
-            FormatDocProps(1);
+            if (MayFormat()) FormatDocProps(1);
             return 1;
         case 511:
-            FormatParagraphs();
+            if (MayFormat()) FormatParagraphs();
             return 1;
         case 514: {
             // A link, or text inside one: the link's own dialog.
@@ -37,7 +37,7 @@ long CDocEditPane::DoDialogCommand(long command) {
             return 1;
         }
         case 530:
-            FormatSelectedObject(0);
+            if (MayFormat()) FormatSelectedObject(0);
             return 1;
         case 700: {
             if (!CanEdit()) return 1;

@@ -153,6 +153,10 @@ public:
     void SetEditPrivs(uint16_t privs);
     uint16_t GetEditPrivs() const { return editPrivs; }
     int CanEdit() { return IsEditable() && openingState == 2; }
+    // Whether the styles, paragraphs and view properties may change: always
+    // in text that can be edited; in read-only text when the host lets its
+    // reader format it. The formatting commands are offered and run only then.
+    bool MayFormat();
     void LayoutChanged();
 
     // ---- Line layout ----

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "document/docimage.h"
 #include "editor/controlbar.h"
@@ -63,10 +64,22 @@ void UndoLabel(int32_t command, int16_t fallback, CAction* action) {
 
 bool RightButton() { return gEvent.rightButton != 0; }
 
+// The name of the font the style's text is drawn in: the face the document's
+// font map gives its font, else the name the style carries, else Arial, in
+// which the text measurer draws a style without a font of its own.
+std::string FontInUse(const CTextStyle* style) {
+    std::string face;
+    if (gpDocFontMap && gpDocFontMap->GetFontFace(style->GetFontIndex(), &face) && !face.empty()) return face;
+    if (style->font && style->font->name && !style->font->name->empty()) return *style->font->name;
+    return "Arial";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Commands
+
+bool CDocEditPane::MayFormat() { return CanEdit() || !host || host->FormatsReadOnlyText(); }
 
 long CDocEditPane::DoCommand(long command) {
     int32_t lo = 0, hi = 0;
@@ -244,6 +257,9 @@ long CDocEditPane::DoCommand(long command) {
             if (const long handled = DoDialogCommand(command)) return handled;
             return CEditor::DoCommand(command);
     }
+    // The style commands change how the text looks: not in read-only text
+    // that is not the reader's to format.
+    if (!MayFormat()) return 1;
     if (paragraphs) {
         GetParagraphBounds(&lo, &hi);
         if (modes.para == 0) {
@@ -388,7 +404,8 @@ void CDocEditPane::UpdateMenus() {
         UndoLabel(17, 2, next);
     }
     // 4. Format.
-    bar->EnableCmd(530);
+    const bool formats = MayFormat();
+    if (formats) bar->EnableCmd(530);
     Label(530, int16_t(FormatVariant(selClass)));
     if (selClass == kClassBodyPicture && CanViewImages()) {
         bar->EnableCmd(161);
@@ -423,14 +440,14 @@ void CDocEditPane::UpdateMenus() {
                 break;
             }
     if (right && edits && (selClass == kClassBodyLink || inLinkStyle)) bar->EnableCmd(514);
-    bar->EnableCmd(511);
-    if (!right) {
+    if (formats) bar->EnableCmd(511);
+    if (!right && formats) {
         bar->EnableCmd(510);
         bar->EnableCmd(708);
     }
     // 6. With a selection.
     if (!empty) {
-        bar->EnableCmd(105);
+        if (formats) bar->EnableCmd(105);
         if (edits && selClass != kClassBodyLink && !ContainsBodyObject(kClassBodyLink, lo, hi)) bar->EnableCmd(703);
     }
     // 7. Insertions.
@@ -474,7 +491,7 @@ void CDocEditPane::UpdateMenusFromStyle(CStyle* style) {
     const bool barShown = host && host->EditBarShown();
     int32_t lo = 0, hi = 0;
     GetSelection(&lo, &hi);
-    const bool enable = !(right && barShown);
+    const bool enable = !(right && barShown) && MayFormat();
     if (enable) {
         if (!right || selClass == kClassBodyText || selClass == kClassBodyRule) bar->EnablePeers(kFirstColourCmd, 2);
         if (!right || selClass == kClassBodyText) {
@@ -561,7 +578,14 @@ void CDocEditPane::UpdateControlBar(CStyle* style) {
     controlBar->SetLong(CEditControlBar::kViewBox, int32_t(viewMode));
     if (style->ClassID() == kClassTextStyle) {
         const auto* t = static_cast<const CTextStyle*>(style);
-        controlBar->SetLong(CEditControlBar::kFontBox, t->GetFontIndex());
+        // The font box names the font (its value is a place in the
+        // system's font list, not the document's font index).
+        const std::string face = FontInUse(t);
+        char shown[256] = {};
+        int32_t length = sizeof shown - 1;
+        CBox* fontBox = controlBar->GetBoxPtr(CEditControlBar::kFontBox);
+        if (fontBox && (!controlBar->GetText(fontBox, shown, &length) || std::string(shown, size_t(std::max(length, 0))) != face))
+            controlBar->SetText(fontBox, face.data(), int32_t(face.size()));
         controlBar->SetLong(CEditControlBar::kSizeBox, t->size);
     } else if (style->ClassID() == kClassPictureStyle && selObject && selObject->ClassID() == kClassBodyPicture) {
         int32_t zoom = 1000;

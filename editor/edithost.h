@@ -61,4 +61,8 @@ public:
     virtual long HostCommand(long command) { return 0; }
     // Whether the pane is hosted by an editor (which has bars and a window).
     virtual int IsEditorHost() { return 0; }
+    // Whether the reader of read-only text may change how it looks (styles,
+    // paragraphs, the document's view properties): 1 unless the host's text
+    // is not the reader's to format.
+    virtual int FormatsReadOnlyText() { return 1; }
 };

@@ -7,7 +7,7 @@
 #include "editor/doceditpane.h"
 
 void CDocEditPane::DoStyle(long flags, const TQTextStyle* tq) {
-    if (!tq) return;
+    if (!tq || !MayFormat()) return;
     tStyleModeSet m;
     if (flags & 0x1) m.text |= 0x1;
     if (flags & 0x4) m.text |= 0x2;

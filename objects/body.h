@@ -201,6 +201,9 @@ public:
     // Insert Signature (355) and the page scroll (395).
     long DoCommand(long command) override;
     void UpdateMenus() override;
+    // A message read (received, or sent) is the server's as it came: its
+    // reader copies from it but does not format it.
+    int FormatsReadOnlyText() override { return 0; }
 
     // ---- Links to the address book and the bookmarks ----
     // The pane passes Add to Address Book and Add to Bookmarks on.

@@ -126,6 +126,11 @@ void CEnvelope::PreFill(bool editable, const tMLItem* item) {
     DropTemplateLine(kEnvAttachments);
     ShowHideField(37, editable ? 0 : 1);
     ShowHideField(38, editable ? 0 : 1);
+    // The date and the status line are the server's to fill, never the
+    // user's: Tab passes them by (from the subject of a message being
+    // written it goes on to the body).
+    for (int16_t id : {kEnvDate, kEnvStatusLine})
+        if (CBox* box = GetBoxPtr(id)) box->SetTabPos(0);
     // The template's icon box shows the item's icon; newer servers let the
     // writer of a message choose it.
     if (CBox* icon = GetBoxPtr(kTemplateIconBox)) icon->SetID(kEnvIconBox);

@@ -148,7 +148,11 @@ bool CMessage::Send(bool close) {
     fOwnItem.SetStatus(fOwnItem.Status() | kStatusSent);
     if (!deferred) SendItem(false);
     if (fForm) {
+        // Read only now: the lines selected while it was written (a line Tab
+        // went to is selected for its editor) are no longer selected, or an
+        // empty one would be drawn as a band of the selection's colour.
         fForm->SetMode(kFormReadOnly);
+        fForm->DeSelectAll();
         fForm->Inval();
     }
     // The body is read only now, and its edit bar and ruler go.

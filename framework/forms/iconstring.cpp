@@ -87,6 +87,9 @@ void CStringWithIcon::Draw(int flags) {
     CForm* form = GetForm();
     if ((fAttributes & kBoxSelected) != 0 && form != nullptr && form->GetFocus() == this && form->GetEditor() != nullptr)
         fAttributes &= ~kBoxSelected;
+    // A line with neither an icon nor text has nothing to show as selected:
+    // a band of the selection's colour would read as something chosen.
+    if ((fAttributes & kBoxSelected) != 0 && ResourceID == 0 && HowMuchText() <= 0) fAttributes &= ~kBoxSelected;
     FillContents();
     if (ResourceID != 0) {
         const RECT icon{fContents.left, fContents.top, fContents.left + kIconStringIconWidth, fContents.bottom};

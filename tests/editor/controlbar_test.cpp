@@ -71,6 +71,24 @@ TEST_F(ControlBarTest, SizeAndColourFieldsStyleTheSelectionAndThePaneShowsTheSty
     EXPECT_EQ(pane->NearestTextStyle(2, 1)->foreColour & 0xFFFFFF00u, 0u);
 }
 
+// The font box names the font of the text at the caret: Arial for text of
+// no font of its own, else the font the text was given.
+TEST_F(ControlBarTest, TheFontBoxNamesTheFontOfTheTextAtTheCaret) {
+    MakeBar("Hello world");
+    EXPECT_EQ(BoxText(CEditControlBar::kFontBox), "Arial");
+    pane->SetSelect(0, 5, 0, 0, 0);
+    bar->SetText(bar->GetBoxPtr(CEditControlBar::kFontBox), "Courier New", 11);
+    EXPECT_EQ(bar->Validate(bar->GetBoxPtr(CEditControlBar::kFontBox)), 1);
+    const struct {
+        int32_t caret;
+        const char* font;
+    } cases[] = {{8, "Arial"}, {2, "Courier New"}, {9, "Arial"}};
+    for (const auto& c : cases) {
+        pane->SetSelect(c.caret, c.caret, 0, 0, 0);
+        EXPECT_EQ(BoxText(CEditControlBar::kFontBox), c.font) << c.caret;
+    }
+}
+
 TEST_F(ControlBarTest, TheInsertBoxRunsItsCommandAndShowsInsertAgain) {
     MakeBar("ab");
     pane->SetSelect(1, 1, 0, 0, 0);

@@ -10,6 +10,7 @@
 
 #include <poll.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,114 @@ TEST(DisplayCompose, ANameTypedWhenTheWindowClosesIsLookedUpFirst) {
     }
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
+}
+
+// Ctrl+N on the desktop and the new message on the screen, settled; the To
+// line has the keys. Its window and geometry; empty, else what went wrong.
+std::string NewMessageShown(ShownDesktop& desktop, std::string* message, Geometry* g) {
+    Xdo("windowfocus --sync " + desktop.window);
+    Xdo("key ctrl+n");
+    if (!desktop.peer.WaitFor("[1] compose obj=")) return desktop.peer.Text();
+    *message = FindWindow("New Message");
+    if (message->empty()) return "no new message";
+    Settle(*message);
+    *g = GeometryOf(*message);
+    Xdo("windowfocus --sync " + *message);
+    return {};
+}
+
+// File > Send in the window at `g`.
+void SendByFileMenu(const Geometry& g) {
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+}
+
+// A message written with the keyboard alone: Tab goes from the To line to Cc,
+// to the subject and from there on to the body (the date and the status line
+// below the subject are not the writer's), where the text typed goes.
+TEST(DisplayCompose, TabLeadsFromTheSubjectToTheBody) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kComposeDisplayWorld), "");
+    std::string message;
+    Geometry g;
+    ASSERT_EQ(NewMessageShown(desktop, &message, &g), "");
+    Xdo("type --delay 60 'bo c'");
+    Xdo("key Tab");
+    ASSERT_TRUE(desktop.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << desktop.peer.Text();
+    SettleUnderPointer();
+    Xdo("key Tab");
+    Xdo("type --delay 60 'Figures'");
+    Xdo("key Tab");
+    EXPECT_TRUE(desktop.peer.WaitFor("compose-subject obj=51 \"Figures\"")) << desktop.peer.Text();
+    SettleUnderPointer();
+    Xdo("type --delay 60 'Here they are.'");
+    SettleUnderPointer();
+    SendByFileMenu(g);
+    ASSERT_TRUE(desktop.peer.WaitFor("] sent obj=51")) << desktop.peer.Text() << desktop.client->ErrText();
+    EXPECT_NE(desktop.peer.Text().find("sent obj=51 to=[Bo Chen] cc=[] bcc=[] subject=\"Figures\" body=\"Here they are.\""),
+              std::string::npos)
+        << desktop.peer.Text();
+    desktop.client->Signal(SIGTERM);
+    EXPECT_EQ(desktop.client->Wait(), 0) << desktop.client->ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
+}
+
+// The pixels of the selection's colour (navy) in the rectangle of the
+// window's picture; -1 when the picture cannot be made or read.
+long NavyPixels(const std::string& window, const std::string& shot, int x, int y, int w, int h) {
+    if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
+    const std::string n = qvtest::CommandOutput("convert '" + shot + "' -crop " + std::to_string(w) + "x" +
+                                                std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                                " +repage -fill black +opaque '#000080' -fill white -opaque '#000080'"
+                                                " -format '%[fx:round(mean*w*h)]' info:");
+    return n.empty() || !std::isdigit(static_cast<unsigned char>(n[0])) ? -1 : std::atol(n.c_str());
+}
+
+// A message sent while its empty Cc line has the keys (Tab went there from
+// the To line): once sent, the envelope is read only and the Cc line is drawn
+// as the empty line it is, not as a band of the selection's colour, also
+// when it is clicked.
+TEST(DisplayCompose, AnEmptyCcLineIsDrawnEmptyOnceTheMessageIsSent) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kComposeDisplayWorld), "");
+    std::string message;
+    Geometry g;
+    ASSERT_EQ(NewMessageShown(desktop, &message, &g), "");
+    Xdo("type --delay 60 'bo c'");
+    Xdo("key Tab");
+    ASSERT_TRUE(desktop.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << desktop.peer.Text();
+    SettleUnderPointer();
+    SendByFileMenu(g);
+    ASSERT_TRUE(desktop.peer.WaitFor("] sent obj=51 to=[Bo Chen] cc=[]")) << desktop.peer.Text() << desktop.client->ErrText();
+    // The Cc line's inside, in the window's picture: grey, as the lines
+    // around it.
+    const std::string shot = desktop.home.Path() + "/sent.png";
+    long navy = -1;
+    for (int i = 0; i < 10; ++i) {
+        Settle(message);
+        navy = NavyPixels(message, shot, 90, 98, 400, 8);
+        if (navy == 0) break;
+    }
+    EXPECT_EQ(navy, 0) << "see " << shot;
+    // A click on the empty line, which takes the focus there, selects
+    // nothing that would show.
+    Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
+    for (int i = 0; i < 10; ++i) {
+        Settle(message);
+        navy = NavyPixels(message, shot, 90, 98, 400, 8);
+        if (navy == 0) break;
+    }
+    EXPECT_EQ(navy, 0) << "see " << shot;
+    desktop.client->Signal(SIGTERM);
+    EXPECT_EQ(desktop.client->Wait(), 0) << desktop.client->ErrText();
     EXPECT_EQ(desktop.peer.Stop(), 0);
 }
 

@@ -87,6 +87,25 @@ const char* const kWorldRowsWorld =
     "message folder=Inbox row=1 from=\"Ann Lee\" to=\"Demo User;Bo Chen\" cc=\"Cy Diaz\" subject=\"Release plan\" "
     "body=\"All builds green\\nby Thursday\"\n";
 
+// The size word (K) of the list row named `name` among a folder's fat list
+// records (object data 44, one after another): a row's record holds its
+// 16-byte entry as field 2 {id 2, length 18, type 121, entry}, big-endian,
+// whose last word is the size, and its name right after it as field 8010
+// {id, length, type 0, the name's length byte, the name}. -1 when no row has
+// the name.
+int RowSizeK(const std::string& records, const std::string& name) {
+    std::string field = {'\x1f', '\x4a', '\0', static_cast<char>(name.size() + 3), '\0', '\0',
+                         static_cast<char>(name.size())};
+    field += name;
+    const std::string entryHead = {'\0', '\x02', '\0', '\x12', '\0', '\x79'};
+    for (size_t at = records.find(field); at != std::string::npos; at = records.find(field, at + 1)) {
+        if (at < 22 || records.compare(at - 22, entryHead.size(), entryHead) != 0) continue;
+        const auto* size = reinterpret_cast<const uint8_t*>(records.data() + at - 2);
+        return static_cast<int16_t>((size[0] << 8) | size[1]);
+    }
+    return -1;
+}
+
 class WorldRows : public WorldConnectionTest<> {
 protected:
     void DropObjects() override {
@@ -716,8 +735,15 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
     // Started again: the folder has the four rows after its messages, the
     // document opens with its text, the folder as the folder it is.
     desktop = Start();
-    projects = OpenRow(desktop, 1);
+    WorldRecorder* reopened = New();
+    ASSERT_EQ(reopened->SendObjOpen(desktop, 1, 0), 0);
+    ASSERT_TRUE(Pass([&] { return reopened->ended; })) << peer_.Text();
+    projects = reopened->opened;
     EXPECT_TRUE(Saw("\"Projects\" opened with 9 row(s)")) << peer_.Text();
+    // The document's row lists the size it was saved with (13 bytes: 1K); the
+    // folder made beside it holds nothing.
+    EXPECT_EQ(RowSizeK(reopened->data[44], "Plan"), 1);
+    EXPECT_EQ(RowSizeK(reopened->data[44], "Specs"), 0);
     WorldRecorder* again = New();
     ASSERT_EQ(again->SendObjOpen(projects, 5, 0), 0);
     ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();

@@ -88,7 +88,22 @@ Bytes AccountTemplate() {
     return s.Finish();
 }
 
-std::vector<long> PopupMenuCommands(CCommandHandler* handler) {
+namespace {
+
+// The item ids of the menu in order (a separator or a submenu is 0), and with
+// `within` those of each submenu in its place instead.
+void MenuIDs(HMENU menu, bool within, std::vector<long>* out) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i); sub && within) {
+            MenuIDs(sub, within, out);
+            continue;
+        }
+        const UINT id = GetMenuItemID(menu, i);
+        out->push_back(id == static_cast<UINT>(-1) ? 0 : static_cast<long>(id));
+    }
+}
+
+std::vector<long> BuiltPopup(CCommandHandler* handler, bool within) {
     CMenuBar* real = gMenuBar;
     auto* bar = new CRightMouseMenuBar;
     std::vector<long> out;
@@ -100,13 +115,21 @@ std::vector<long> PopupMenuCommands(CCommandHandler* handler) {
         handler->DoCommand(kCmdBuildWindowMenu);
         gMenuBar = real;
         handler->ICommandHandler(boss);
-        HMENU popup = bar->GetPopup();
-        for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
-            const UINT id = GetMenuItemID(popup, i);
-            out.push_back(id == static_cast<UINT>(-1) ? 0 : static_cast<long>(id));
-        }
+        MenuIDs(bar->GetPopup(), within, &out);
     }
     bar->Dispose();
+    return out;
+}
+
+}  // namespace
+
+std::vector<long> PopupMenuCommands(CCommandHandler* handler) { return BuiltPopup(handler, false); }
+
+std::vector<long> RightClickMenuCommandsWithin(CCommandHandler* handler) {
+    const bool wasRight = gEvent.rightButton != 0;
+    gEvent.rightButton = 1;
+    std::vector<long> out = BuiltPopup(handler, true);
+    gEvent.rightButton = wasRight;
     return out;
 }
 

@@ -23,5 +23,8 @@ formfixtures::Bytes AccountTemplate();
 // The commands of a handler's right-click menu as it builds it, in order; a
 // separator is 0.
 std::vector<long> PopupMenuCommands(CCommandHandler* handler);
+// The same menu's commands with those of its submenus (a colour, a size), as
+// the right button builds it.
+std::vector<long> RightClickMenuCommandsWithin(CCommandHandler* handler);
 
 }  // namespace msgwinfixtures

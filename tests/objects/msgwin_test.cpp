@@ -42,6 +42,9 @@
 #include "framework/windows/undo.h"
 #include "document/bodyobjects.h"
 #include "foundation/dialogs.h"
+#include "foundation/menubar.h"
+#include "document/styles.h"
+#include "framework/windows/fwtypes.h"
 #include "foundation/handles.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/body.h"
@@ -877,6 +880,46 @@ TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThe
     EXPECT_EQ(runs, (std::vector<int32_t>{11, 12, 5}));
 }
 
+// A received message is read only: the right-click menu of its body offers
+// Copy for a selection and no command that would change the text or how it
+// looks, and those commands, sent all the same (a key, another menu), change
+// nothing.
+TEST_F(MessageBodyTest, AReceivedBodyOffersCopyButNoEditingOrFormattingAndTakesNone) {
+    const std::string text = "Release plan\rfor Friday";
+    Open(1252, static_cast<int32_t>(text.size()));
+    Feed(kODBodyText, text, true);
+    Feed(kODEndOfData, "", true);
+    ASSERT_EQ(PaneText(), text);
+    CBodyPane* pane = message->GetBody()->GetPane();
+    pane->SetSelect(0, 7, 0, 0, 0);
+    const std::vector<long> menu = msgwinfixtures::RightClickMenuCommandsWithin(pane);
+    EXPECT_EQ(std::count(menu.begin(), menu.end(), 19), 1) << "Copy";
+    // Undo, Redo, Cut, Paste, Clear; bold, italic, underline, plain and the
+    // other faces, smaller and larger, reset to default, the first colour;
+    // alignment, indents, paragraphs, the selection's and the document's
+    // formats; the insertions and the link.
+    const long editing[] = {16,  17,  18,  20,  21,  30,  31,  32,  33,  38,  39,  40,  54,  55,
+                            105, kFirstColourCmd, 558, 559, 560, 562, 563, 511, 530, 510, 708, 501, 555, 700,
+                            703, 540, 709, 506};
+    for (long c : editing) EXPECT_EQ(std::count(menu.begin(), menu.end(), c), 0) << "command " << c;
+    const CTextStyle before(pane->NearestTextStyle(2, 1));
+    for (long c : {31L, 32L, 33L, 55L, 563L, 560L, 105L}) {
+        SCOPED_TRACE(c);
+        pane->SetSelect(0, 7, 0, 0, 0);
+        pane->DoCommand(c);
+        const CTextStyle* now = pane->NearestTextStyle(2, 1);
+        EXPECT_EQ(now->face, before.face);
+        EXPECT_EQ(now->size, before.size);
+        EXPECT_EQ(now->leftIndent, before.leftIndent);
+        EXPECT_EQ(now->alignment, before.alignment);
+    }
+    TQTextStyle red{};
+    red.colour = TQRGBColour{0xFF, 0, 0, 0};
+    pane->DoStyle(kStyleColour, &red);
+    EXPECT_EQ(pane->NearestTextStyle(2, 1)->foreColour, before.foreColour);
+    EXPECT_EQ(PaneText(), text);
+}
+
 // The body's text arrives in pieces after its styles, with pauses long enough
 // that each piece is placed as it comes. The runs the styles prepared dress
 // the text as it arrives; a run nothing but an object (a picture) may fill is
@@ -1021,6 +1064,20 @@ TEST_F(MessageBodyTest, TabInADraftsEnvelopeMovesBetweenTheFieldsAndSkipsTheirLa
         gEvent.shift = false;
         EXPECT_EQ(focused(), m.to);
     }
+    // The date and the status line below the subject are the server's, no
+    // tab stops: the subject is the envelope's last, and Tab from it wraps to
+    // the envelope's first (as it leaves for the next pane, the body); back
+    // from there Shift+Tab comes to the subject again.
+    form->SelectField(kEnvSubject);
+    ASSERT_EQ(focused(), kEnvSubject);
+    form->HandleKey(9, 9);
+    EXPECT_NE(focused(), kEnvDate);
+    EXPECT_NE(focused(), kEnvStatusLine);
+    EXPECT_NE(focused(), kEnvSubject);
+    gEvent.shift = true;
+    form->HandleKey(9, 9);
+    gEvent.shift = false;
+    EXPECT_EQ(focused(), kEnvSubject);
 }
 
 // The server's answer to a look-up (request 30) in the wire's order: no

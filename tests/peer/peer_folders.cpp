@@ -419,6 +419,8 @@ std::vector<uint8_t> MadeRowRecord(const WorldFolders& world, const WorldFolder&
     e.status = status;
     if (world.typeIcons) e.icon = TypeIcon(m.type);
     if (world.dateBase) e.date = world.dateBase;
+    // Its size in K, rounded up, as the rows of files and attachments give it.
+    e.sizeWord = static_cast<int16_t>((m.bytes + 1023) / 1024);
     if (row < 0) row = RowsBeforeMade(world, f) + static_cast<int>(k);
     e.h = static_cast<int16_t>(20 + (row % 6) * 90);
     e.v = static_cast<int16_t>(10 + (row / 6) * 70);

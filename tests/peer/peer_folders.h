@@ -80,6 +80,7 @@ struct WorldMadeRow {
     std::string name;
     int form = 0;   // a form document's form id
     int value = 0;  // and its kind
+    uint32_t bytes = 0;  // a document's size: the text it was last saved with
 };
 
 struct WorldFolder {

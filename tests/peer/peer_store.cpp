@@ -329,6 +329,10 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
             const int row = static_cast<int>(Int(r[3]));
             for (WorldDocument& d : world->documents)
                 if (d.editable && d.folder == r[2] && d.row == row) d.text = r[4];
+            // The folder's row lists the document at the size it was saved with.
+            if (WorldFolder* f = r[2].empty() ? nullptr : FindFolder(&world->folders, r[2]))
+                if (row >= 0 && static_cast<size_t>(row) < f->made.size())
+                    f->made[static_cast<size_t>(row)].bytes = static_cast<uint32_t>(r[4].size());
         } else if (kind == "document-styles" && r.size() >= 6 && Lower(r[1]) == me) {
             const int row = static_cast<int>(Int(r[3]));
             std::vector<uint8_t> styles;
