@@ -222,8 +222,9 @@ int main(int argc, char** argv) {
     commandLine = BuildCommandLine(argc, argv);
     // Two slow parts of start-up need neither the display nor the program's
     // state: the converters of the code pages the translators ask about (each
-    // probe loads a module) and the font configuration (fontconfig's files and
-    // caches). They load on a thread of their own while the display starts,
+    // probe loads a module) and the fonts (fontconfig's files and caches, when
+    // the faces resolved by the last run are not known from the cache of them).
+    // They load on a thread of their own while the display starts,
     // which waits mostly for the X server; the thread has ended before the
     // program goes on, so nothing runs beside it later (message boxes fork).
     std::thread preload([] {

@@ -1058,22 +1058,27 @@ bool QvDisplayStart() {
     // Pixels go to the desktop through its own image calls, not through an OpenGL
     // stack (which a machine without a graphics card emulates slowly, leaking).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // SDL draws in no visual of 8 bits (they are painted through Xlib): the
-    // windows are made in the screen's own visual then, whose colours the
-    // screen shows without a window manager, rather than in one of SDL's
-    // choosing whose pixels the screen would show in other colours.
-    const unsigned long visual = QvX11EightBitScreenVisual();
-    d.eightBitScreen = visual != 0;
-    if (visual) {
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%lx", visual);
-        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
-    }
     // Message boxes run in forked copies of the program: they go with it.
     QvTieForksToTheProgram();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "display: no display (%s); running without one\n", SDL_GetError());
         return false;
+    }
+    // SDL draws in no visual of 8 bits (they are painted through Xlib): the
+    // windows are made in the screen's own visual then, whose colours the
+    // screen shows without a window manager, rather than in one of SDL's
+    // choosing whose pixels the screen would show in other colours. SDL reads
+    // the visual when it makes a window; the X server is asked for the
+    // screen's own only when SDL finds a desktop of 8 bits a pixel or less.
+    SDL_DisplayMode desktopMode{};
+    const bool shallow =
+        SDL_GetDesktopDisplayMode(0, &desktopMode) != 0 || SDL_BITSPERPIXEL(desktopMode.format) <= 8;
+    const unsigned long visual = shallow ? QvX11EightBitScreenVisual() : 0;
+    d.eightBitScreen = visual != 0;
+    if (visual) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", visual);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
     }
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {

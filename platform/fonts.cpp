@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/fontcache.h"
+#include "platform/locations.h"
 #include "platform/textconv.h"
 
 namespace qvfont {
@@ -28,6 +31,9 @@ namespace {
 FcConfig* gConfig = nullptr;
 FT_Library gFt = nullptr;
 bool gPinned = false;
+// Set once the cache of resolved faces is made for a configuration: the fonts
+// can no longer be pinned then.
+std::atomic<bool> gFacesMade{false};
 // Function-local so that a static initialiser elsewhere may pin the fonts.
 std::string& PinnedFile() {
     static auto* file = new std::string;
@@ -40,12 +46,13 @@ std::string Lower(const char* s) {
     return out;
 }
 
-// The configuration is loaded once, by the first font use or by QvLoadFonts on
-// another thread while the program starts; a second caller waits for it.
-std::once_flag gInitOnce;
+// QV_PINNED_FONTS=1 pins the fonts at the first font use, unless the program
+// pinned them (or loaded the configuration) already.
+std::once_flag gPinnedDecided;
 
-void LoadConfiguration() {
-    if (!gPinned) {
+void DecidePinned() {
+    std::call_once(gPinnedDecided, [] {
+        if (gPinned) return;
         const char* want = std::getenv("QV_PINNED_FONTS");
         if (want && std::strcmp(want, "1") == 0) {
             const char* root = std::getenv("QV_SOURCE_DIR");
@@ -53,7 +60,24 @@ void LoadConfiguration() {
             if (!root) root = getcwd(cwd, sizeof cwd) ? cwd : ".";
             QvUsePinnedFonts(root);
         }
-    }
+    });
+}
+
+// FreeType opens the faces; it is ready before the configuration, which only
+// faces the cache of resolved faces does not know need.
+std::once_flag gFreeTypeOnce;
+
+void EnsureFreeType() {
+    std::call_once(gFreeTypeOnce, [] { FT_Init_FreeType(&gFt); });
+}
+
+// The configuration is loaded once, by the first face the cache of resolved
+// faces does not answer, by a font listing, or by QvLoadFonts on another thread
+// while the program starts; a second caller waits for it.
+std::once_flag gInitOnce;
+
+void LoadConfiguration() {
+    DecidePinned();
     if (gPinned) {
         gConfig = FcConfigCreate();
         // The pinned file, plus a font cache inside the build folder when the
@@ -73,10 +97,59 @@ void LoadConfiguration() {
         FcInit();
         gConfig = FcConfigReference(nullptr);
     }
-    FT_Init_FreeType(&gFt);
+    EnsureFreeType();
 }
 
 void EnsureInit() { std::call_once(gInitOnce, LoadConfiguration); }
+
+std::string FontEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The folder under $HOME, or under the XDG variable's absolute value.
+std::string FontXdgFolder(const char* variable, const char* fallback) {
+    std::string base = FontEnv(variable);
+    if (base.empty() || base[0] != '/') {
+        const std::string home = FontEnv("HOME");
+        if (home.empty()) return "";
+        base = home + "/" + fallback;
+    }
+    return base;
+}
+
+// The faces resolved by earlier runs, for the configuration in use: the pinned
+// file alone, or fontconfig's own (its files, the folders fonts are installed
+// in and the folders of its font caches, which fc-cache rewrites when fonts
+// are installed or removed).
+ResolvedFaces& Faces() {
+    static ResolvedFaces* faces = [] {
+        DecidePinned();
+        gFacesMade = true;
+        const std::string cache = QvCacheFolder();
+        const std::string path = cache.empty() ? "" : cache + "/resolved-faces";
+        if (gPinned) return new ResolvedFaces(path, "pinned " + PinnedFile(), {PinnedFile()});
+        const std::string home = FontEnv("HOME");
+        const std::string configHome = FontXdgFolder("XDG_CONFIG_HOME", ".config");
+        const std::string dataHome = FontXdgFolder("XDG_DATA_HOME", ".local/share");
+        const std::string cacheHome = FontXdgFolder("XDG_CACHE_HOME", ".cache");
+        const std::string configDir = FontEnv("FONTCONFIG_PATH").empty() ? "/etc/fonts" : FontEnv("FONTCONFIG_PATH");
+        const std::string configFile =
+            FontEnv("FONTCONFIG_FILE").empty() ? configDir + "/fonts.conf" : FontEnv("FONTCONFIG_FILE");
+        std::vector<std::string> watched = {configFile, configDir + "/conf.d", "/var/cache/fontconfig",
+                                            "/usr/share/fonts", "/usr/local/share/fonts"};
+        if (!configHome.empty())
+            for (const char* leaf : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+                watched.push_back(configHome + leaf);
+        if (!cacheHome.empty()) watched.push_back(cacheHome + "/fontconfig");
+        if (!dataHome.empty()) watched.push_back(dataHome + "/fonts");
+        if (!home.empty())
+            for (const char* leaf : {"/.fonts", "/.fonts.conf", "/.fonts.conf.d", "/.fontconfig"})
+                watched.push_back(home + leaf);
+        return new ResolvedFaces(path, "system " + configFile + " " + FontEnv("FONTCONFIG_SYSROOT"), watched);
+    }();
+    return *faces;
+}
 
 // The familiar Windows face names and the metric-compatible families that stand in for them.
 struct Alias {
@@ -136,6 +209,24 @@ bool Match(const char* family, int weight, bool italic, std::string& file, int& 
         found = fam ? reinterpret_cast<const char*>(fam) : "";
     }
     FcPatternDestroy(m);
+    return ok;
+}
+
+// A face through the cache of resolved faces, and fontconfig (loaded first)
+// for what it does not answer.
+bool Resolve(const char* family, int weight, bool italic, std::string& file, int& index, std::string& found) {
+    ResolvedFace face;
+    const bool ok = Faces().Resolve(FaceRequest{family, weight > 0 ? weight : FW_NORMAL, italic}, &face,
+                                    [](const FaceRequest& r, ResolvedFace* out) {
+                                        EnsureInit();
+                                        return Match(r.family.c_str(), r.weight, r.italic, out->file, out->index,
+                                                     out->family);
+                                    });
+    if (ok) {
+        file = face.file;
+        index = face.index;
+        found = face.family;
+    }
     return ok;
 }
 
@@ -217,7 +308,7 @@ Realized* Realize(const LOGFONTA& lf) {
 namespace {
 
 Realized* RealizeNew(const LOGFONTA& lf) {
-    EnsureInit();
+    EnsureFreeType();
     char key[160];
     std::snprintf(key, sizeof key, "%s|%d|%d|%d|%d|%d|%d|%d|%d", lf.lfFaceName, lf.lfHeight, lf.lfWidth, lf.lfWeight,
                   lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfQuality, lf.lfPitchAndFamily);
@@ -231,12 +322,12 @@ Realized* RealizeNew(const LOGFONTA& lf) {
     std::string file, found;
     int index = 0;
     bool italic = lf.lfItalic != 0;
-    bool ok = Match(want, lf.lfWeight, italic, file, index, found);
+    bool ok = Resolve(want, lf.lfWeight, italic, file, index, found);
     if (!ok || Lower(found.c_str()) != Lower(want)) {
         // Not installed: the generic family for the pitch and family bits.
         std::string gfile, gfound;
         int gindex = 0;
-        if (Match(GenericFamily(lf.lfPitchAndFamily), lf.lfWeight, italic, gfile, gindex, gfound)) {
+        if (Resolve(GenericFamily(lf.lfPitchAndFamily), lf.lfWeight, italic, gfile, gindex, gfound)) {
             file = gfile;
             index = gindex;
             found = gfound;
@@ -246,6 +337,7 @@ Realized* RealizeNew(const LOGFONTA& lf) {
     FT_Face face = nullptr;
     if (!ok || FT_New_Face(gFt, file.c_str(), index, &face) != 0) {
         // Last resort: any scalable font fontconfig knows.
+        EnsureInit();
         if (!Match("sans-serif", FW_NORMAL, false, file, index, found) ||
             FT_New_Face(gFt, file.c_str(), index, &face) != 0)
             std::abort();
@@ -451,10 +543,13 @@ std::string KnownFamily(const char* face) {
 
 }  // namespace qvfont
 
-void QvLoadFonts() { qvfont::EnsureInit(); }
+void QvLoadFonts() {
+    qvfont::EnsureFreeType();
+    if (!qvfont::Faces().Warm()) qvfont::EnsureInit();
+}
 
 void QvUsePinnedFonts(const char* reposRoot) {
-    if (qvfont::gConfig || qvfont::gPinned || !reposRoot) return;
+    if (qvfont::gConfig || qvfont::gPinned || qvfont::gFacesMade || !reposRoot) return;
     qvfont::PinnedFile() = std::string(reposRoot) + "/resources/fonts/fonts.conf";
     if (access(qvfont::PinnedFile().c_str(), R_OK) != 0) return;
     setenv("FONTCONFIG_FILE", qvfont::PinnedFile().c_str(), 1);

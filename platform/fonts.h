@@ -67,7 +67,10 @@ std::string KnownFamily(const char* face);
 
 }  // namespace qvfont
 
-// Loads the font configuration (fontconfig's files and font caches) now instead
-// of at the first font use. Safe on any thread, and together with font use on
-// another: the program loads it beside the display's start.
+// Readies the fonts now instead of at the first font use: FreeType and the
+// cache of resolved faces (platform/fontcache.h), and the font configuration
+// (fontconfig's files and font caches) unless that cache answers the faces used
+// last; then the configuration loads at the first face the cache does not
+// know. Safe on any thread, and together with font use on another: the program
+// readies them beside the display's start.
 void QvLoadFonts();
