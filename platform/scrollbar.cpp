@@ -51,7 +51,7 @@ enum Part : int { kNone = 0, kLineUp, kPageUp, kThumb, kPageDown, kLineDown };
 // track between them, and in the track the thumb at the position's share of
 // the room it can move in. The one place the drawing and the mouse take the
 // bar's parts from.
-struct Layout {
+struct BarLayout {
     bool vertical = true;
     RECT bar{};       // in window coordinates
     int length = 0;   // along the bar
@@ -61,7 +61,7 @@ struct Layout {
     int min = 0, max = 0, pos = 0;
 };
 
-bool LayoutOf(HWND hwnd, int which, Layout* out) {
+bool LayoutOf(HWND hwnd, int which, BarLayout* out) {
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     if (!(style & (which == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return false;
     const Bar* b = Get(hwnd, which);
@@ -72,7 +72,7 @@ bool LayoutOf(HWND hwnd, int which, Layout* out) {
     POINT org{0, 0};
     ClientToScreen(hwnd, &org);
     const int cx = org.x - window.left, cy = org.y - window.top;
-    Layout l;
+    BarLayout l;
     l.vertical = which == SB_VERT;
     if (l.vertical)
         l.bar = RECT{cx + client.right, cy, cx + client.right + GetSystemMetrics(SM_CXVSCROLL), cy + client.bottom};
@@ -97,7 +97,7 @@ bool LayoutOf(HWND hwnd, int which, Layout* out) {
 }
 
 // The part at `at` pixels from the bar's start.
-int PartAt(const Layout& l, int at) {
+int PartAt(const BarLayout& l, int at) {
     if (at < 0 || at >= l.length) return kNone;
     if (at < l.arrow) return kLineUp;
     if (at >= l.length - l.arrow) return kLineDown;
@@ -107,7 +107,7 @@ int PartAt(const Layout& l, int at) {
 }
 
 // The position that puts the thumb's start at `thumbAt`, within the range.
-int PosAt(const Layout& l, int thumbAt) {
+int PosAt(const BarLayout& l, int thumbAt) {
     const int room = l.length - 2 * l.arrow - l.thumb;
     if (room <= 0) return l.min;
     const long long span = static_cast<long long>(l.max) - l.min;
@@ -116,7 +116,7 @@ int PosAt(const Layout& l, int thumbAt) {
 }
 
 // The offset of a screen point along the bar, and whether it lies across the bar.
-int OffsetAlong(HWND hwnd, const Layout& l, POINT screen, bool* across) {
+int OffsetAlong(HWND hwnd, const BarLayout& l, POINT screen, bool* across) {
     RECT window;
     GetWindowRect(hwnd, &window);
     const int x = screen.x - window.left, y = screen.y - window.top;
@@ -153,7 +153,7 @@ void DrawArrow(HDC dc, RECT box, bool vertical, bool towardsStart, bool pressed)
 
 // Draws the bar: its arrows, the track, and the thumb.
 void Draw(HWND hwnd, int which) {
-    Layout l;
+    BarLayout l;
     if (!IsWindowVisible(hwnd) || !LayoutOf(hwnd, which, &l)) return;
     HDC dc = GetWindowDC(hwnd);
     if (!dc) return;
@@ -204,7 +204,7 @@ void TrackScrollBar(HWND hwnd, WPARAM hit, POINT screen) {
     if (hit != HTVSCROLL && hit != HTHSCROLL) return;
     const int which = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
     const UINT message = hit == HTVSCROLL ? WM_VSCROLL : WM_HSCROLL;
-    Layout start;
+    BarLayout start;
     if (!IsWindowEnabled(hwnd) || !LayoutOf(hwnd, which, &start)) return;
     const int part = PartAt(start, OffsetAlong(hwnd, start, screen, nullptr));
     if (part == kNone) return;
@@ -228,7 +228,7 @@ void TrackScrollBar(HWND hwnd, WPARAM hit, POINT screen) {
     // The press repeats while the pointer stays on the part it pressed (a page
     // part ends where the thumb has come to the pointer).
     auto stillOn = [&]() {
-        Layout now;
+        BarLayout now;
         bool across = false;
         if (!LayoutOf(hwnd, which, &now)) return false;
         const int along = OffsetAlong(hwnd, now, at, &across);
@@ -262,7 +262,7 @@ void TrackScrollBar(HWND hwnd, WPARAM hit, POINT screen) {
         if (mouse) {
             at = msg.pt;
             if (part == kThumb) {
-                Layout now;
+                BarLayout now;
                 if (LayoutOf(hwnd, which, &now) && now.thumb > 0) {
                     const int pos = PosAt(now, OffsetAlong(hwnd, now, at, nullptr) - grab);
                     if (pos != tracked) {
