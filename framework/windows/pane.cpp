@@ -144,6 +144,43 @@ void CPane::AdjustBounds() {
     CalcPaneRect();
 }
 
+void CPane::SetExteriorRect(RECT* r) {
+    RECT before;
+    GetExteriorRect(&before);
+    const HWND hwnd = mHwnd;
+    CWin::SetExteriorRect(r);
+    if (hwnd && WindowObject(hwnd) != this) return;
+    RECT after;
+    GetExteriorRect(&after);
+    SizeSubPanes((after.right - after.left) - (before.right - before.left),
+                 (after.bottom - after.top) - (before.bottom - before.top));
+}
+
+void CPane::AdjustSize(int dx, int dy) {
+    RECT before;
+    GetExteriorRect(&before);
+    const HWND hwnd = mHwnd;
+    CWin::AdjustSize(dx, dy);
+    if (hwnd && WindowObject(hwnd) != this) return;
+    RECT after;
+    GetExteriorRect(&after);
+    SizeSubPanes((after.right - after.left) - (before.right - before.left),
+                 (after.bottom - after.top) - (before.bottom - before.top));
+}
+
+void CPane::SizeSubPanes(int dx, int dy) {
+    if (!dx && !dy) return;
+    const HWND hwnd = mHwnd;
+    for (CView* v = mFirstSub; v; v = v->GetNextSibling()) {
+        if (v->IsAPane()) v->AdjustSize(dx, dy);
+        if (hwnd && WindowObject(hwnd) != this) return;
+    }
+    for (CView* v = mFirstSub; v; v = v->GetNextSibling()) {
+        if (v->IsAPane()) v->AdjustBounds();
+        if (hwnd && WindowObject(hwnd) != this) return;
+    }
+}
+
 void CPane::Draw(RECT*) {
     if (mDropHighlight) InvertPaneFrame(mPaneRect);
 }

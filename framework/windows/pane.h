@@ -34,8 +34,12 @@ public:
     void AdjustBounds() override;
     void Draw(RECT* r) override;
     void GetScrollRect(RECT* r) override { *r = mPaneRect; }
-    // Panes are sized by their parents.
+    // Panes are sized by their parents: through SetExteriorRect and
+    // AdjustSize, which pass the change of size on to the panes this one
+    // holds, by their sizing options, as a window's resize does.
     void ResizeWindow(int16_t, int16_t) override {}
+    void SetExteriorRect(RECT* r) override;
+    void AdjustSize(int dx, int dy) override;
     LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void HiliteDropArea(int on) override;
     int IsDropAreaHilited() const override { return mDropHighlight; }
@@ -55,6 +59,10 @@ public:
     int16_t GetResizable() const { return mResizable; }
 
 protected:
+    // The pane's exterior grew by (dx, dy): the sub-panes follow by their
+    // sizing options, then adjust their bounds.
+    void SizeSubPanes(int dx, int dy);
+
     int16_t mResizable = 0;
     int mDropHighlight = 0;
 };

@@ -403,10 +403,11 @@ int MovedUp(const Picture& before, const Picture& after, const Geometry& area, i
 
 }  // namespace
 
-// The body of a long message scrolls with its scroll bar: a click on the
-// track below the thumb moves the text a page on, one on the up arrow a line
-// (16 pixels) back, and one on the track above the thumb, now lower, a page
-// back to the start.
+// The body of a long message scrolls with its scroll bar, which stands whole
+// above the window's bars: a click on the track below the thumb moves the text
+// a page on, one on the down arrow at the bar's foot a line (16 pixels) on,
+// one on the up arrow a line back, and one on the track above the thumb, now
+// lower, a page back to the start.
 TEST(DisplayMessages, ClicksOnTheBodysScrollBarScrollItsText) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert", "identify"});
@@ -439,14 +440,27 @@ TEST(DisplayMessages, ClicksOnTheBodysScrollBarScrollItsText) {
     ASSERT_GT(start.w, 0);
     const std::string see = "see the pictures scroll-*.png in " + dir;
 
-    // The track just above the window's bars, below the thumb: a page on, no
+    // The body ends at the window's bars: its bar's down arrow, a button with
+    // a dark triangle, fills the bar's last 16 pixels above them.
+    auto darkInDownArrow = [&](const Picture& p) {
+        int dark = 0;
+        for (int y = barsTop - 16; y < barsTop; ++y)
+            for (int x = barX - 7; x <= barX + 7; ++x) dark += p.At(x, y) == "0,0,0";
+        return dark;
+    };
+    EXPECT_GE(darkInDownArrow(start), 4) << see;
+    // The track just above the down arrow, below the thumb: a page on, no
     // line of the start in sight any more.
-    const Picture page = clickAt(barsTop - 8);
+    const Picture page = clickAt(barsTop - 16 - 8);
     EXPECT_EQ(MovedUp(start, page, text, 20), -1) << see;
     EXPECT_NE(page.rgb, start.rgb) << see;
-    // The up arrow, at the bar's top: a line back.
+    // The down arrow: a line on.
+    const Picture down = clickAt(barsTop - 8);
+    EXPECT_EQ(MovedUp(page, down, text, 40), 16) << see;
+    // The up arrow, at the bar's top: a line back, to the page as it was.
     const Picture line = clickAt(kBodyTop + 8);
-    EXPECT_EQ(MovedUp(line, page, text, 40), 16) << see;
+    EXPECT_EQ(MovedUp(line, down, text, 40), 16) << see;
+    EXPECT_EQ(MovedUp(page, line, text, 40), 0) << see;
     // The track just below the up arrow, above the thumb: back to the start.
     const Picture back = clickAt(kBodyTop + 16 + 8);
     EXPECT_EQ(MovedUp(start, back, text, 40), 0) << see;

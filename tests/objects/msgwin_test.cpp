@@ -304,8 +304,21 @@ protected:
         ASSERT_TRUE(message->IsRetrievingForm());
         EXPECT_EQ(message->GetForm()->GetLoadedFormID(), kPlaceholderFormID);
         EXPECT_EQ(message->GetForm()->GetLoadedKind(), kProgramFormKind);
+        // The user makes the window taller while the form comes: the body
+        // under the placeholder grows with it, and its editing pane too.
+        CQVEnclosingWind* wind = message->GetDirectedWind();
+        ASSERT_NE(wind, nullptr);
+        RECT tall{};
+        wind->GetExteriorRect(&tall);
+        tall.bottom = tall.top + 560;
+        wind->SetExteriorRect(&tall);
+        placeholderBody = message->GetBody();
+        ASSERT_NE(placeholderBody, nullptr);
+        placeholderBody->GetExteriorRect(&placeholderBodyRect);
+        ExpectEditPaneFillsBody();
         ASSERT_TRUE(Run([&] { return !message->IsRetrievingForm() && Taken(66).size() == 2; }))
             << peer.TranscriptText();
+        ExpectEditPaneFillsBody();
         CEnvelope* form = message->GetForm();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->GetLoadedFormID(), shown);
@@ -325,7 +338,34 @@ protected:
         EXPECT_EQ(fills[1], "00210001" "00000000" "0001" "00000000" "0018" "00000000") << peer.TranscriptText();
     }
 
+    // The body's editing pane fills the body and no more: a pane taller than
+    // its body would hide its bottom lines and its bar's lower arrow under
+    // the window's bars, and page on by more than shows.
+    void ExpectEditPaneFillsBody() {
+        CBody* body = message->GetBody();
+        ASSERT_NE(body, nullptr);
+        CDocEditPane* pane = body->GetPane();
+        ASSERT_NE(pane, nullptr);
+        RECT room{}, inside{};
+        body->GetUseableRect(&room);
+        pane->GetExteriorRect(&inside);
+        EXPECT_GE(inside.top, room.top);
+        EXPECT_LE(inside.right, room.right);
+        EXPECT_EQ(inside.bottom, room.bottom) << "the pane is " << inside.bottom - inside.top << " px tall in a body of "
+                                              << room.bottom - room.top;
+        // A page down moves by what shows, less the line kept in view.
+        RECT shows{};
+        GetClientRect(pane->GetWindHnd(), &shows);
+        int line = 0, page = 0;
+        pane->GetScrollAmount(1, &line, &page);
+        EXPECT_EQ(page, shows.bottom - line);
+        EXPECT_LE(shows.bottom, room.bottom - inside.top);
+    }
+
     CQVClientConnObj* client_ = nullptr;
+    // The body under the placeholder form and its rect then.
+    CBody* placeholderBody = nullptr;
+    RECT placeholderBodyRect{};
 };
 
 TEST_F(TemplateFetchTest, AServedTemplateReplacesThePlaceholder) {
@@ -353,6 +393,13 @@ TEST_F(TemplateFetchTest, ATemplateOfAnotherWindowStyleGetsAWindowOfThatStyle) {
 TEST_F(TemplateFetchTest, ATemplateOfTheSameWindowStyleKeepsTheWindow) {
     Check(2004, ServeFetch(700, msgwinfixtures::FallbackEnvelopeTemplate()), kServerFormKind, 2004);
     EXPECT_EQ(message->GetWindowStyle(), kDefaultFormStyle);
+    // The body stays, with its text, and gives the taller envelope room: its
+    // editing pane (checked in Check) follows it.
+    EXPECT_EQ(message->GetBody(), placeholderBody);
+    RECT now{};
+    message->GetBody()->GetExteriorRect(&now);
+    EXPECT_LT(now.bottom - now.top, placeholderBodyRect.bottom - placeholderBodyRect.top);
+    EXPECT_GT(now.bottom - now.top, 100);
 }
 
 // The options of a message being written live in its status record: a
