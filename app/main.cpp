@@ -10,6 +10,7 @@
 // closed. "--help" (or "-h") prints the switches and "--version" the
 // version, and both end at once.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -227,6 +228,15 @@ int main(int argc, char** argv) {
     // They load on a thread of their own while the display starts,
     // which waits mostly for the X server; the thread has ended before the
     // program goes on, so nothing runs beside it later (message boxes fork).
+    // Without a session bus of the desktop, SDL's video start would have
+    // libdbus launch one: a fork while the thread below runs, whose child can
+    // hang (a lock that thread held, copied locked), leaving the program
+    // reading from it for good before any window shows. The program uses no session bus of its own,
+    // so for the display's start the bus is named as absent; the programs it
+    // runs later see the environment as it came.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool noBus = bus == nullptr || *bus == '\0';
+    if (noBus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     std::thread preload([] {
         CharsetProbeCodePages();
         QvLoadFonts();
@@ -234,6 +244,7 @@ int main(int argc, char** argv) {
     // Windows show on the desktop when there is one (headless otherwise).
     QvDisplayStart();
     preload.join();
+    if (noBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
     WinMain(QvProgramInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
     QvDisplayStop();
     return ClientExitStatus();

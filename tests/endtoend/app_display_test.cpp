@@ -2,7 +2,12 @@
 // damaged home document is on the screen, and the Return key closes it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "tests/endtoend/app_process.h"
@@ -75,6 +80,39 @@ TEST(DisplayApp, AProgramKilledWhileItsBoxIsUpTakesTheBoxWithIt) {
     client.Signal(SIGKILL);
     EXPECT_EQ(client.Wait(), -1);
     EXPECT_TRUE(WaitUntil([] { return ShownDialog().empty(); }, 5000)) << "the box stayed on the screen";
+}
+
+// On a desktop without a session bus, the display's start does not have
+// libdbus launch one: that fork (made while the start-up thread runs) could
+// leave the program blocked for good reading from its child before any window
+// showed. Traced here: nothing runs dbus-launch before the first box shows.
+TEST(DisplayApp, WithoutASessionBusTheDisplayStartsWithoutLaunchingOne) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xprop", "strace"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ClientHome home;
+    ASSERT_TRUE(home.Make(1));
+    { std::ofstream(home.Doc("home.qv"), std::ios::binary) << "damaged"; }
+    const std::string trace = home.Path() + "/exec.trace";
+    const std::string program = home.Path() + "/qvclient";
+    std::ofstream(program) << "#!/bin/sh\n"
+                              "exec strace -f -qq -e trace=execve -o '" + trace +
+                                  "' env -u DBUS_SESSION_BUS_ADDRESS '" + BinaryDir() + "/bin/qvclient' \"$@\"\n";
+    chmod(program.c_str(), 0755);
+    Client client(home, "client");
+    client.UseProgram(program);
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(WaitUntil([&] { return !ShownDialog().empty(); })) << client.ErrText();
+    // The program runs under strace as the process that ran env: its number
+    // starts the trace's first line.
+    std::string execs = qvtest::CommandOutput("cat '" + trace + "'");
+    const pid_t traced = static_cast<pid_t>(std::atoi(execs.c_str()));
+    ASSERT_GT(traced, 0) << execs;
+    kill(traced, SIGKILL);
+    EXPECT_NE(client.Wait(), -2) << "strace stayed after the program ended";
+    execs = qvtest::CommandOutput("cat '" + trace + "'");
+    ASSERT_NE(execs.find("bin/qvclient"), std::string::npos) << execs;
+    EXPECT_EQ(execs.find("dbus-launch"), std::string::npos) << execs;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ public:
         if (!client->StartOnDisplay({home.Doc("demo.qv")})) return "the program did not start";
         if (!peer.WaitFor("[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(rows) +
                           " row(s)"))
-            return peer.Text();
+            return peer.Text() + "--- the program said:\n" + client->ErrText();
         desktop = FindWindow(kDemoDesktopTitle);
         if (desktop.empty()) return "no desktop window\n" + client->ErrText();
         Settle(desktop);

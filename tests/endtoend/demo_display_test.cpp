@@ -63,7 +63,7 @@ struct DemoClient {
         if (!client->StartOnDisplay({home.Doc(user + ".qv")})) return "the program did not start";
         const std::string opened =
             "[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(DemoRows()) + " row(s)";
-        if (!peer.WaitFor(opened)) return peer.Text();
+        if (!peer.WaitFor(opened)) return peer.Text() + "--- the program said:\n" + client->ErrText();
         // The desktop is titled with whose it is: the user's full name.
         desktop = FindWindow(std::string("Desktop / ") + (user == "ann" ? "Ann Lee" : "Demo User"));
         if (desktop.empty()) return "no desktop window";

@@ -35,7 +35,8 @@ struct ShownDesktop {
         client = std::make_unique<Client>(home, "client");
         if (!program.empty()) client->UseProgram(program);
         if (!client->StartOnDisplay()) return "the program did not start";
-        if (!peer.WaitFor("[1] desktop obj=50 opened with " + std::to_string(rows) + " row(s)")) return peer.Text();
+        if (!peer.WaitFor("[1] desktop obj=50 opened with " + std::to_string(rows) + " row(s)"))
+            return peer.Text() + "--- the program said:\n" + client->ErrText();
         window = FindWindow(title);
         if (window.empty()) return "no desktop window";
         Settle(window);
@@ -50,7 +51,7 @@ struct ShownDesktop {
         const std::string at = std::to_string(geometry.x + 80) + " " + std::to_string(geometry.y + 61);
         if (std::system(("xdotool mousemove " + at + " click --repeat 2 --delay 80 1").c_str()) != 0)
             return "xdotool failed";
-        if (!peer.WaitFor(opened)) return peer.Text();
+        if (!peer.WaitFor(opened)) return peer.Text() + "--- the program said:\n" + client->ErrText();
         const std::string w = FindWindow(title);
         if (w.empty()) return "no window titled " + title;
         Settle(w);
