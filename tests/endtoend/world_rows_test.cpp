@@ -263,6 +263,26 @@ TEST_F(WorldRows, AMessageRowOpenedSpeciallyComesWithItsData) {
     EXPECT_TRUE(Saw("\"Release plan\" opened")) << peer_.Text();
 }
 
+// An open of a folder's row before its first (the folder's own place, -1)
+// names no message: the server refuses it and the session goes on serving.
+TEST_F(WorldRows, AnOpenOfARowBeforeTheFirstIsRefusedAndTheSessionGoesOn) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    ASSERT_GT(inbox, 0);
+    for (int row : {-1, -5}) {
+        SCOPED_TRACE(row);
+        WorldRecorder* none = New();
+        ASSERT_EQ(none->SendObjOpen(inbox, static_cast<int16_t>(row), 0), 0);
+        EXPECT_TRUE(Saw("request 7 obj=" + std::to_string(inbox) + " sub=" + std::to_string(row) +
+                        "\n[1] reply 7 error=1212"))
+            << peer_.Text();
+        EXPECT_LE(none->opened, 0);
+    }
+    const int16_t again = OpenRow(inbox, 1);
+    EXPECT_GT(again, 0) << peer_.Text();
+    EXPECT_TRUE(Saw("request 7 obj=" + std::to_string(inbox) + " sub=1")) << peer_.Text();
+}
+
 // Replies and forwards of a calendar's event rows: new messages with the
 // event's title, a reply to one's own event addressed to oneself.
 TEST_F(WorldRows, RepliesAndForwardsOfAnEventTakeItsTitle) {

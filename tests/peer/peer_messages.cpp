@@ -187,7 +187,9 @@ bool MessageServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         peer_->Xmit(11 | kReplyBit, ok, sizeof ok);
         return true;
     }
-    if (cmd == 7 && p.size() >= 4 && folders_.count(obj)) {
+    // A row before the first names no message: left to the world's opens,
+    // which refuse it.
+    if (cmd == 7 && p.size() >= 4 && folders_.count(obj) && static_cast<int16_t>(Be16(&p[2])) >= 0) {
         const int row = static_cast<int16_t>(Be16(&p[2]));
         out_->Log("request 7 obj=%d sub=%d", obj, row);
         Open(obj, row, (*nextObject)++);
