@@ -263,24 +263,23 @@ TEST_F(WorldRows, AMessageRowOpenedSpeciallyComesWithItsData) {
     EXPECT_TRUE(Saw("\"Release plan\" opened")) << peer_.Text();
 }
 
-// An open of a folder's row before its first (the folder's own place, -1)
-// names no message: the server refuses it and the session goes on serving.
-TEST_F(WorldRows, AnOpenOfARowBeforeTheFirstIsRefusedAndTheSessionGoesOn) {
+// An open of an open folder's own place (-1), as the explorer asks for the
+// folder of a window, opens that folder once more; a row further before the
+// first names nothing and is refused, and the session goes on serving.
+TEST_F(WorldRows, AnOpenOfAFoldersOwnPlaceOpensItAndARowBeforeThatIsRefused) {
     const int16_t desktop = Start();
     const int16_t inbox = OpenRow(desktop, 0);
     ASSERT_GT(inbox, 0);
-    for (int row : {-1, -5}) {
-        SCOPED_TRACE(row);
-        WorldRecorder* none = New();
-        ASSERT_EQ(none->SendObjOpen(inbox, static_cast<int16_t>(row), 0), 0);
-        EXPECT_TRUE(Saw("request 7 obj=" + std::to_string(inbox) + " sub=" + std::to_string(row) +
-                        "\n[1] reply 7 error=1212"))
-            << peer_.Text();
-        EXPECT_LE(none->opened, 0);
-    }
+    WorldRecorder* none = New();
+    ASSERT_EQ(none->SendObjOpen(inbox, -5, 0), 0);
+    EXPECT_TRUE(Saw("request 7 obj=" + std::to_string(inbox) + " sub=-5\n[1] reply 7 error=1212")) << peer_.Text();
+    EXPECT_LE(none->opened, 0);
+    const int16_t self = OpenRow(inbox, -1);
+    EXPECT_GT(self, 0) << peer_.Text();
+    EXPECT_NE(self, inbox);
+    EXPECT_TRUE(Saw("folder obj=" + std::to_string(self) + " \"Inbox\" opened with 20 row(s)")) << peer_.Text();
     const int16_t again = OpenRow(inbox, 1);
     EXPECT_GT(again, 0) << peer_.Text();
-    EXPECT_TRUE(Saw("request 7 obj=" + std::to_string(inbox) + " sub=1")) << peer_.Text();
 }
 
 // Replies and forwards of a calendar's event rows: new messages with the

@@ -597,12 +597,23 @@ private:
             OpenDesktop(7);
             return;
         }
-        if (obj != desktopID_ || sub < 0 || sub >= static_cast<int>(world_.desktop.size())) {
+        // An open folder's own place (-1), as the explorer opens the folder
+        // of a window: the folder once more, as its desktop row opens.
+        int at = sub;
+        if (sub == -1 && openFolders_.count(static_cast<int16_t>(obj))) {
+            const std::string& name = openFolders_[static_cast<int16_t>(obj)];
+            at = -1;
+            for (size_t i = 0; i < world_.desktop.size(); ++i)
+                if (world_.desktop[i].name == name) at = static_cast<int>(i);
+        } else if (obj != desktopID_) {
+            at = -1;
+        }
+        if (at < 0 || at >= static_cast<int>(world_.desktop.size())) {
             Refuse(7);
             return;
         }
         Refresh();
-        const WorldRow& row = world_.desktop[static_cast<size_t>(sub)];
+        const WorldRow& row = world_.desktop[static_cast<size_t>(at)];
         const FolderSelf self = SelfOfRow(row);
         if (!ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset, 7,
                           row.subType, &self)) {
