@@ -168,19 +168,6 @@ void CPane::AdjustSize(int dx, int dy) {
                  (after.bottom - after.top) - (before.bottom - before.top));
 }
 
-void CPane::SizeSubPanes(int dx, int dy) {
-    if (!dx && !dy) return;
-    const HWND hwnd = mHwnd;
-    for (CView* v = mFirstSub; v; v = v->GetNextSibling()) {
-        if (v->IsAPane()) v->AdjustSize(dx, dy);
-        if (hwnd && WindowObject(hwnd) != this) return;
-    }
-    for (CView* v = mFirstSub; v; v = v->GetNextSibling()) {
-        if (v->IsAPane()) v->AdjustBounds();
-        if (hwnd && WindowObject(hwnd) != this) return;
-    }
-}
-
 void CPane::Draw(RECT*) {
     if (mDropHighlight) InvertPaneFrame(mPaneRect);
 }

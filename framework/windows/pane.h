@@ -59,10 +59,6 @@ public:
     int16_t GetResizable() const { return mResizable; }
 
 protected:
-    // The pane's exterior grew by (dx, dy): the sub-panes follow by their
-    // sizing options, then adjust their bounds.
-    void SizeSubPanes(int dx, int dy);
-
     int16_t mResizable = 0;
     int mDropHighlight = 0;
 };

@@ -203,6 +203,9 @@ public:
     static DWORD StyleForFlags(uint16_t flags, DWORD* exStyle, int* mdiChild);
 
 protected:
+    // The window or pane grew by (dx, dy): the panes it holds follow by their
+    // sizing options, then adjust their bounds.
+    void SizeSubPanes(int dx, int dy);
     // The drawing attributes Prepare gives a context: palette, text
     // alignment, background mode and colours.
     static void SetUpDrawingDC(HDC dc);

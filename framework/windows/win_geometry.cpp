@@ -110,6 +110,11 @@ void CWin::ResizeWindow(int16_t width, int16_t height) {
     mPaneRect.bottom += dy;
     mExterior.right += dx;
     mExterior.bottom += dy;
+    SizeSubPanes(dx, dy);
+}
+
+void CWin::SizeSubPanes(int dx, int dy) {
+    if (!dx && !dy) return;
     const HWND hwnd = mHwnd;
     for (CView* v = mFirstSub; v; v = v->GetNextSibling()) {
         if (v->IsAPane()) v->AdjustSize(dx, dy);
